@@ -1,0 +1,30 @@
+#pragma once
+// WinHelpA: the program's help file shown in our own help viewer window.
+
+#include "Backend.h"
+#include "Types.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+constexpr UINT HELP_CONTEXT = 1;
+
+class IHelp {
+public:
+    virtual ~IHelp() = default;
+    virtual BOOL winHelp(HWND owner, const std::string& helpFile, UINT command, DWORD data) = 0;
+
+    // The help viewer window.
+    static IHelp& fallback();
+};
+
+BOOL WinHelpA(HWND owner, const char* helpFile, UINT command, DWORD data);
+
+// Where a bare help file name is looked for: beside the program, then the installed data
+// directory. Returns the first existing path, or empty.
+std::string findHelpFile(const std::string& helpFile, const std::vector<std::string>& directories);
+std::vector<std::string> helpDirectories();
+
+} // namespace platform

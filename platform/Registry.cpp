@@ -1,0 +1,254 @@
+#include "Registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](unsigned char x, unsigned char y) {
+                                                return std::tolower(x) < std::tolower(y);
+                                            });
+    }
+};
+
+class NoRegistry final : public IRegistry {
+public:
+    LONG createKey(HKEY, const std::string&, DWORD, DWORD, HKEY* result) override
+    {
+        *result = 0;
+        return ERROR_FILE_NOT_FOUND;
+    }
+    LONG openKey(HKEY, const std::string&, DWORD, HKEY* result) override
+    {
+        *result = 0;
+        return ERROR_FILE_NOT_FOUND;
+    }
+    LONG queryValue(HKEY, const std::string&, DWORD*, BYTE*, DWORD*) override
+    {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    LONG closeKey(HKEY) override { return ERROR_INVALID_HANDLE; }
+};
+
+bool isRoot(HKEY key) { return key >= 0x80000000 && key <= 0x80000006; }
+
+} // namespace
+
+IRegistry& IRegistry::fallback()
+{
+    static NoRegistry none;
+    return none;
+}
+
+LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result)
+{
+    return Backend<IRegistry>::get().createKey(key, subKey ? subKey : "", options, access, result);
+}
+
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD access, HKEY* result)
+{
+    return Backend<IRegistry>::get().openKey(key, subKey ? subKey : "", access, result);
+}
+
+LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size)
+{
+    return Backend<IRegistry>::get().queryValue(key, valueName ? valueName : "", type, data, size);
+}
+
+LONG RegCloseKey(HKEY key) { return Backend<IRegistry>::get().closeKey(key); }
+
+struct InProcessRegistry::Node {
+    struct Value {
+        DWORD type = REG_BINARY;
+        std::vector<BYTE> data;
+        DWORD dynamicSize = 0;
+        std::function<bool()> exists;
+        Producer produce;
+    };
+    std::string path;
+    std::map<std::string, std::unique_ptr<Node>, CaseInsensitiveLess> children;
+    std::map<std::string, Value, CaseInsensitiveLess> values;
+};
+
+InProcessRegistry::InProcessRegistry() = default;
+InProcessRegistry::~InProcessRegistry() = default;
+
+InProcessRegistry::Node* InProcessRegistry::resolve(HKEY key) const
+{
+    if (isRoot(key)) {
+        auto& root = const_cast<InProcessRegistry*>(this)->m_roots[key];
+        if (!root)
+            root = std::make_unique<Node>();
+        return root.get();
+    }
+    auto it = m_handles.find(key);
+    return it == m_handles.end() ? nullptr : it->second;
+}
+
+InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& path,
+                                                 bool create) const
+{
+    Node* node = from;
+    std::size_t start = 0;
+    while (node && start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        auto it = node->children.find(part);
+        if (it == node->children.end()) {
+            if (!create)
+                return nullptr;
+            auto child = std::make_unique<Node>();
+            child->path = node->path.empty() ? part : node->path + "\\" + part;
+            it = node->children.emplace(part, std::move(child)).first;
+        }
+        node = it->second.get();
+    }
+    return node;
+}
+
+HKEY InProcessRegistry::newHandle(Node* node)
+{
+    const HKEY handle = m_nextHandle++;
+    m_handles.emplace(handle, node);
+    return handle;
+}
+
+void InProcessRegistry::setValue(HKEY root, const std::string& keyPath,
+                                 const std::string& valueName, DWORD type, std::vector<BYTE> data)
+{
+    Node* node = walk(resolve(root), keyPath, true);
+    Node::Value value;
+    value.type = type;
+    value.data = std::move(data);
+    node->values[valueName] = std::move(value);
+}
+
+void InProcessRegistry::setDynamicValue(HKEY root, const std::string& keyPath,
+                                        const std::string& valueName, DWORD type, DWORD size,
+                                        std::function<bool()> exists, Producer produce)
+{
+    Node* node = walk(resolve(root), keyPath, true);
+    Node::Value value;
+    value.type = type;
+    value.dynamicSize = size;
+    value.exists = std::move(exists);
+    value.produce = std::move(produce);
+    node->values[valueName] = std::move(value);
+}
+
+void InProcessRegistry::removeValue(HKEY root, const std::string& keyPath,
+                                    const std::string& valueName)
+{
+    if (Node* node = walk(resolve(root), keyPath, false))
+        node->values.erase(valueName);
+}
+
+bool InProcessRegistry::keyExists(HKEY root, const std::string& keyPath) const
+{
+    return walk(resolve(root), keyPath, false) != nullptr;
+}
+
+LONG InProcessRegistry::createKey(HKEY key, const std::string& subKey, DWORD, DWORD, HKEY* result)
+{
+    *result = 0;
+    Node* from = resolve(key);
+    if (!from)
+        return ERROR_INVALID_HANDLE;
+    *result = newHandle(walk(from, subKey, true));
+    return ERROR_SUCCESS;
+}
+
+LONG InProcessRegistry::openKey(HKEY key, const std::string& subKey, DWORD, HKEY* result)
+{
+    *result = 0;
+    Node* from = resolve(key);
+    if (!from)
+        return ERROR_INVALID_HANDLE;
+    Node* node = walk(from, subKey, false);
+    if (!node)
+        return ERROR_FILE_NOT_FOUND;
+    *result = newHandle(node);
+    return ERROR_SUCCESS;
+}
+
+LONG InProcessRegistry::queryValue(HKEY key, const std::string& valueName, DWORD* type, BYTE* data,
+                                   DWORD* size)
+{
+    Node* node = resolve(key);
+    if (!node)
+        return ERROR_INVALID_HANDLE;
+    auto it = node->values.find(valueName);
+    if (it == node->values.end())
+        return ERROR_FILE_NOT_FOUND;
+    const Node::Value& value = it->second;
+    const bool dynamic = static_cast<bool>(value.produce);
+    if (dynamic && value.exists && !value.exists())
+        return ERROR_FILE_NOT_FOUND;
+    const DWORD valueSize = dynamic ? value.dynamicSize : static_cast<DWORD>(value.data.size());
+    if (type)
+        *type = value.type;
+    if (!data) {
+        if (size)
+            *size = valueSize;
+        return ERROR_SUCCESS;
+    }
+    if (!size || *size < valueSize) {
+        if (size)
+            *size = valueSize;
+        return ERROR_MORE_DATA;
+    }
+    if (m_observer)
+        m_observer(node->path, valueName);
+    if (dynamic) {
+        const std::optional<std::vector<BYTE>> bytes = value.produce();
+        if (!bytes)
+            return ERROR_FILE_NOT_FOUND;
+        const DWORD n = std::min<DWORD>(static_cast<DWORD>(bytes->size()), *size);
+        std::memcpy(data, bytes->data(), n);
+        *size = n;
+        return ERROR_SUCCESS;
+    }
+    std::memcpy(data, value.data.data(), valueSize);
+    *size = valueSize;
+    return ERROR_SUCCESS;
+}
+
+LONG InProcessRegistry::closeKey(HKEY key)
+{
+    return m_handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry() { CloseKey(); }
+
+void TRegistry::SetRootKey(HKEY root)
+{
+    if (root != m_rootKey) {
+        CloseKey();
+        m_rootKey = root;
+    }
+}
+
+void TRegistry::CloseKey()
+{
+    if (m_currentKey != 0) {
+        RegCloseKey(m_currentKey);
+        m_currentKey = 0;
+        m_currentPath.clear();
+    }
+}
+
+} // namespace platform

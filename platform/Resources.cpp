@@ -1,0 +1,97 @@
+#include "Resources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+struct IconEntry {
+    std::string name;
+    IconResource icon;
+};
+
+struct CursorEntry {
+    std::string name;
+    CursorResource cursor;
+};
+
+// Handles are 1-based indexes; a name keeps its handle when registered again.
+std::vector<IconEntry>& icons()
+{
+    static std::vector<IconEntry> table;
+    return table;
+}
+
+std::vector<CursorEntry>& cursors()
+{
+    static std::vector<CursorEntry> table;
+    return table;
+}
+
+template <class Table> std::uintptr_t find(const Table& table, const std::string& name)
+{
+    const std::string key = upper(name);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == key)
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+void RegisterIconResource(const std::string& name, IconResource icon)
+{
+    if (const auto h = find(icons(), name))
+        icons()[h - 1].icon = std::move(icon);
+    else
+        icons().push_back({upper(name), std::move(icon)});
+}
+
+void RegisterCursorResource(const std::string& name, CursorResource cursor)
+{
+    if (const auto h = find(cursors(), name))
+        cursors()[h - 1].cursor = std::move(cursor);
+    else
+        cursors().push_back({upper(name), std::move(cursor)});
+}
+
+HICON LoadIconA(HINSTANCE instance, const char* name)
+{
+    if (instance != HInstance || !name)
+        return 0;
+    return find(icons(), name);
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name)
+{
+    if (instance != HInstance || !name)
+        return 0;
+    return find(cursors(), name);
+}
+
+const IconResource* iconResource(HICON icon)
+{
+    return icon >= 1 && icon <= icons().size() ? &icons()[icon - 1].icon : nullptr;
+}
+
+const CursorResource* cursorResource(HCURSOR cursor)
+{
+    return cursor >= 1 && cursor <= cursors().size() ? &cursors()[cursor - 1].cursor : nullptr;
+}
+
+std::string iconName(HICON icon)
+{
+    return icon >= 1 && icon <= icons().size() ? icons()[icon - 1].name : std::string();
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quorvane need on Debian 12, when missing.
+#   scripts/deps.sh run    build + run: compiler, CMake, Ninja, Qt 6 Widgets, xcb
+#   scripts/deps.sh test   the above + GoogleTest/Benchmark, Xvfb, a window manager, tray
+#                          hosts, xdotool, X utilities, ImageMagick, D-Bus tools, sysstat,
+#                          clang (fuzzing), desktop-file/AppStream validators
+set -euo pipefail
+mode=${1:-run}
+run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
+          libxcb-icccm4-dev libxcb-ewmh-dev)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
+           imagemagick fonts-dejavu-core trayer tint2 openbox dbus dbus-x11 jq procps sysstat
+           clang libclang-rt-14-dev desktop-file-utils appstream)
+pkgs=("${run_pkgs[@]}")
+[ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,53 @@
+#include "support/Fakes.h"
+
+using namespace platform;
+
+BOOL FakeWindowing::showWindow(HWND window, int command)
+{
+    calls.push_back({"ShowWindow", window, command, 0});
+    return TRUE_;
+}
+
+int FakeWindowing::getSystemMetrics(int index)
+{
+    calls.push_back({"GetSystemMetrics", 0, index, 0});
+    return index == SM_CXSCREEN ? screenWidth : index == SM_CYSCREEN ? screenHeight : 0;
+}
+
+BOOL FakeWindowing::setWindowPos(HWND window, HWND insertAfter, int, int, int, int, UINT flags)
+{
+    calls.push_back({"SetWindowPos", window, static_cast<long long>(insertAfter), flags});
+    return TRUE_;
+}
+
+BOOL FakeWindowing::setForegroundWindow(HWND window)
+{
+    calls.push_back({"SetForegroundWindow", window, 0, 0});
+    return TRUE_;
+}
+
+BOOL FakeWindowing::getCursorPos(TPoint* point)
+{
+    calls.push_back({"GetCursorPos", 0, 0, 0});
+    *point = cursor;
+    return TRUE_;
+}
+
+LRESULT FakeWindowing::defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    calls.push_back({"DefWindowProcA", window, message, static_cast<long long>(wParam + lParam)});
+    return defWindowProcResult;
+}
+
+int FakeDialogs::messageBox(HWND owner, const std::string& text, const std::string& caption,
+                            UINT flags)
+{
+    boxes.push_back({owner, text, caption, flags});
+    return IDOK;
+}
+
+BOOL FakeHelp::winHelp(HWND owner, const std::string& helpFile, UINT command, DWORD data)
+{
+    requests.push_back({owner, helpFile, command, data});
+    return TRUE_;
+}

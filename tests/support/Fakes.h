@@ -1,0 +1,64 @@
+#pragma once
+// Recording fakes of the platform backends, shared by the tests.
+
+#include "platform/Dialogs.h"
+#include "platform/Help.h"
+#include "platform/Windows.h"
+
+#include <string>
+#include <vector>
+
+// Window-management calls, recorded; the screen is a fixed size.
+class FakeWindowing final : public platform::IWindowing {
+public:
+    struct Call {
+        std::string name;
+        platform::HWND window = 0;
+        long long a = 0;
+        long long b = 0;
+    };
+
+    platform::BOOL showWindow(platform::HWND window, int command) override;
+    int getSystemMetrics(int index) override;
+    platform::BOOL setWindowPos(platform::HWND window, platform::HWND insertAfter, int x, int y,
+                                int cx, int cy, platform::UINT flags) override;
+    platform::BOOL setForegroundWindow(platform::HWND window) override;
+    platform::BOOL getCursorPos(platform::TPoint* point) override;
+    platform::LRESULT defWindowProc(platform::HWND window, platform::UINT message,
+                                    platform::WPARAM wParam, platform::LPARAM lParam) override;
+
+    std::vector<Call> calls;
+    int screenWidth = 1024;
+    int screenHeight = 768;
+    platform::TPoint cursor{100, 200};
+    platform::LRESULT defWindowProcResult = 0;
+};
+
+// Message boxes, recorded and answered at once.
+class FakeDialogs final : public platform::IDialogs {
+public:
+    struct Box {
+        platform::HWND owner;
+        std::string text;
+        std::string caption;
+        platform::UINT flags;
+    };
+    int messageBox(platform::HWND owner, const std::string& text, const std::string& caption,
+                   platform::UINT flags) override;
+
+    std::vector<Box> boxes;
+};
+
+class FakeHelp final : public platform::IHelp {
+public:
+    struct Request {
+        platform::HWND owner;
+        std::string file;
+        platform::UINT command;
+        platform::DWORD data;
+    };
+    platform::BOOL winHelp(platform::HWND owner, const std::string& helpFile, platform::UINT command,
+                           platform::DWORD data) override;
+
+    std::vector<Request> requests;
+};
