@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# End-to-end harness, sourced by the e2e test scripts. It starts and stops everything it
+# needs (Xvfb, a window manager, a tray host, the program), isolates the settings and
+# runtime directories, bounds every wait in time, and ends only what it started.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init            # temp root, XDG dirs, cleanup trap, overall time limit
+#   e2e_xvfb            # DISPLAY
+#   e2e_wm              # openbox
+#   e2e_tray trayer     # XEmbed tray host (trayer or tint2)
+#   e2e_start_app "$QUORVANE"
+#   e2e_wait 10 e2e_tray_icon_window
+
+set -uo pipefail
+
+E2E_PIDS=()
+E2E_TMP=""
+E2E_LIMIT=${E2E_LIMIT:-240}
+
+e2e_log() { printf '[e2e %s] %s\n' "$(date +%T)" "$*" >&2; }
+
+e2e_fail()
+{
+    e2e_log "FAIL: $*"
+    if [ -n "${E2E_TMP}" ] && [ -d "${E2E_TMP}" ]; then
+        for f in "${E2E_TMP}"/*.log; do
+            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; } >&2
+        done
+    fi
+    exit 1
+}
+
+# Kills one PID we started: TERM, then KILL after 5 s; reaps it when it is our child.
+e2e_stop_pid()
+{
+    local pid=$1 i
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null
+    for i in $(seq 50); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        # A zombie answers kill -0: check its state.
+        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+e2e_cleanup()
+{
+    local i
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        e2e_stop_pid "${E2E_PIDS[$i]}"
+    done
+    E2E_PIDS=()
+    if [ -n "${E2E_TMP}" ] && [ -z "${E2E_KEEP:-}" ]; then
+        rm -rf "${E2E_TMP}"
+    fi
+}
+
+e2e_init()
+{
+    E2E_TMP=$(mktemp -d /tmp/quorvane-e2e.XXXXXX)
+    mkdir -p "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
+    chmod 700 "$E2E_TMP/runtime"
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    export XDG_CONFIG_HOME="$E2E_TMP/config"
+    export QT_ACCESSIBILITY=0
+    export NO_AT_BRIDGE=1
+    unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM WAYLAND_DISPLAY
+    trap e2e_cleanup EXIT
+    trap 'e2e_fail "interrupted"' INT TERM
+    # Overall limit: a watchdog ends this script if it runs too long.
+    local self=$$
+    # Its output goes nowhere, so no leftover sleep keeps ctest's pipe open.
+    ( sleep "$E2E_LIMIT"; kill -TERM "$self" ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+}
+
+# Polls CMD every 0.1 s until it succeeds or TIMEOUT seconds pass.
+e2e_wait()
+{
+    local timeout=$1
+    shift
+    local deadline=$((SECONDS + timeout))
+    while true; do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# Like e2e_wait, but prints what CMD printed when it succeeded with non-empty output.
+e2e_wait_output()
+{
+    local timeout=$1
+    shift
+    local deadline=$((SECONDS + timeout)) out
+    while true; do
+        out=$("$@" 2>/dev/null) && [ -n "$out" ] && { printf '%s\n' "$out"; return 0; }
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+e2e_xvfb()
+{
+    local screen=${1:-1024x768x24}
+    local fdfile="$E2E_TMP/display"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" \
+        >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 test -s "$fdfile" || e2e_fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    e2e_wait 20 xdpyinfo || e2e_fail "display $DISPLAY not answering"
+    e2e_log "Xvfb on $DISPLAY ($screen)"
+}
+
+e2e_wm()
+{
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        e2e_fail "openbox did not start"
+}
+
+# A tray host: trayer (XEmbed, no window manager needed) or tint2 (XEmbed tray and a task
+# list; needs the window manager).
+e2e_tray()
+{
+    local host=${1:-trayer}
+    case "$host" in
+    trayer)
+        trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel \
+            --height 22 --SetDockType true --transparent false --tint 0x808080 \
+            >"$E2E_TMP/trayer.log" 2>&1 &
+        ;;
+    tint2)
+        mkdir -p "$E2E_TMP/tint2"
+        cat >"$E2E_TMP/tint2/tint2rc" <<'RC'
+panel_items = TS
+panel_position = bottom center horizontal
+panel_size = 100% 30
+panel_background_id = 0
+wm_menu = 0
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 1
+task_maximum_size = 200 30
+systray_padding = 2 2 4
+systray_icon_size = 22
+RC
+        tint2 -c "$E2E_TMP/tint2/tint2rc" >"$E2E_TMP/tint2.log" 2>&1 &
+        ;;
+    *) e2e_fail "unknown tray host $host" ;;
+    esac
+    E2E_PIDS+=($!)
+    # The tray owns the selection _NET_SYSTEM_TRAY_S0 once it is ready.
+    e2e_wait 20 e2e_tray_ready || e2e_fail "$host did not take the tray selection"
+    e2e_log "tray host $host ready"
+}
+
+# True when some client owns the system tray selection of screen 0.
+e2e_tray_ready()
+{
+    python3 - <<'PY' 2>/dev/null
+import ctypes, ctypes.util, os, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+atom = x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)
+sys.exit(0 if x.XGetSelectionOwner(d, atom) else 1)
+PY
+}
+
+# Starts the program (extra args after the binary are passed on); sets APP_PID.
+e2e_start_app()
+{
+    local bin=$1
+    shift
+    "$bin" "$@" >"$E2E_TMP/app.log" 2>&1 &
+    APP_PID=$!
+    E2E_PIDS+=($APP_PID)
+    e2e_log "started $(basename "$bin") pid $APP_PID"
+}
+
+# The settings file the program uses in this run.
+e2e_ini() { echo "$XDG_CONFIG_HOME/quorvane/QUORVANE.INI"; }
+
+# Writes the settings file from stdin.
+e2e_write_ini()
+{
+    mkdir -p "$XDG_CONFIG_HOME/quorvane"
+    cat >"$(e2e_ini)"
+}
+
+# Top-level windows (children of the root) and their children, as hex ids.
+e2e_all_windows()
+{
+    xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'
+}
+
+e2e_window_pid() { xprop -id "$1" _NET_WM_PID 2>/dev/null | awk -F' = ' '/= /{print $2}'; }
+
+# The XEmbed tray icon window of APP_PID (or PID given): a visible window whose WM_CLASS
+# instance is the program's name, whose parent is not the root and that has no WM_STATE.
+e2e_tray_icon_window()
+{
+    local pid=${1:-$APP_PID} name=${2:-quorvane} w
+    for w in $(xwininfo -root -tree 2>/dev/null |
+        awk -v n="\"$name\"" 'index($0, n) && /^ {6,}0x/ {print $1}'); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'WM_STATE(WM_STATE)' && continue
+        [ "$(e2e_window_pid "$w")" = "$pid" ] || continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+
+# Visible top-level client windows of a PID (those the window manager manages).
+e2e_app_windows()
+{
+    local pid=${1:-$APP_PID} w
+    for w in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        [ "$(e2e_window_pid "$w")" = "$pid" ] && echo "$w"
+    done
+}
+
+# A window's title (_NET_WM_NAME, else WM_NAME).
+e2e_window_title()
+{
+    local t
+    t=$(xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ -z "$t" ] && t=$(xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p')
+    printf '%s\n' "$t"
+}
+
+# Screenshot of the whole screen, or of one window.
+e2e_screenshot()
+{
+    local file=$1 win=${2:-root}
+    import -window "$win" "$file" 2>/dev/null
+}
+
+# Waits for APP_PID to end within TIMEOUT seconds and prints its exit code.
+e2e_wait_exit()
+{
+    local timeout=$1 pid=${2:-$APP_PID}
+    local deadline=$((SECONDS + timeout))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+    wait "$pid"
+    echo $?
+}
+
+# Busy loops on every core, for load tests; stopped with e2e_unload.
+E2E_LOAD_PIDS=()
+e2e_load()
+{
+    local i
+    for i in $(seq "$(nproc)"); do
+        ( while :; do :; done ) &
+        E2E_LOAD_PIDS+=($!)
+        E2E_PIDS+=($!)
+    done
+}
+
+e2e_unload()
+{
+    local p
+    for p in "${E2E_LOAD_PIDS[@]}"; do kill -KILL "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+    E2E_LOAD_PIDS=()
+}
