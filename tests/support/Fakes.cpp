@@ -51,3 +51,13 @@ BOOL FakeHelp::winHelp(HWND owner, const std::string& helpFile, UINT command, DW
     requests.push_back({owner, helpFile, command, data});
     return TRUE_;
 }
+
+HINSTANCE FakeShellOpen::shellExecute(HWND owner, const std::string& operation,
+                                      const std::string& file, const std::string& parameters,
+                                      const std::string& directory, int showCommand)
+{
+    calls.push_back({owner, operation, file, parameters, directory, showCommand});
+    if (duringCall)
+        duringCall();
+    return result;
+}

@@ -3,8 +3,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/ShellOpen.h"
 #include "platform/Windows.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,4 +63,25 @@ public:
                            platform::DWORD data) override;
 
     std::vector<Request> requests;
+};
+
+// Shell opens, recorded; the result is preset.
+class FakeShellOpen final : public platform::IShellOpen {
+public:
+    struct Call {
+        platform::HWND owner;
+        std::string operation;
+        std::string file;
+        std::string parameters;
+        std::string directory;
+        int showCommand;
+    };
+    platform::HINSTANCE shellExecute(platform::HWND owner, const std::string& operation,
+                                     const std::string& file, const std::string& parameters,
+                                     const std::string& directory, int showCommand) override;
+
+    std::vector<Call> calls;
+    platform::HINSTANCE result = platform::SE_OPENED;
+    // Runs inside each call, as the shell call runs inside the click.
+    std::function<void()> duringCall;
 };
