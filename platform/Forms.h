@@ -8,7 +8,17 @@
 #include <functional>
 #include <string>
 
+class QEventLoop;
+
 namespace platform {
+
+// The screen's logical pixels per inch (96 where there is no screen).
+int ScreenPixelsPerInch();
+// A length from a layout made at 120 pixels per inch, in pixels of a screen with the given
+// resolution; rounded to the nearest pixel, halves away from zero.
+int ScaleDesign(int pixelsAt120ppi, int screenPixelsPerInch);
+// The same for the program's screen.
+int ScaleDesign(int pixelsAt120ppi);
 
 // The base of non-visual components. Ownership is C++ ownership (members of the form), so
 // a component only remembers its owner. A running program is never in design state.
@@ -27,6 +37,25 @@ private:
 };
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TFormBorderStyle { bsSizeable, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter };
+
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+// A push button that can answer the form's Enter (default) and Esc (cancel) keys.
+class IButtonControl {
+public:
+    virtual bool IsDefaultButton() const = 0;
+    virtual bool IsCancelButton() const = 0;
+    // Runs what a mouse click runs.
+    virtual void Click() = 0;
+
+protected:
+    ~IButtonControl() = default;
+};
 
 using TNotifyEvent = std::function<void(TComponent* sender)>;
 
@@ -49,11 +78,30 @@ public:
     void SetLeft(int left) { move(left, y()); }
     void SetTop(int top) { move(x(), top); }
 
+    // Client area size in pixels.
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    void SetClientSize(int width, int height);
+
+    // bsDialog: fixed size, title bar with a close box only.
+    void SetBorderStyle(TFormBorderStyle style);
+    // poScreenCenter centres the form on the primary screen whenever it is shown.
+    void SetPosition(TPosition position) { m_position = position; }
+
     void Show();
     void Hide();
+    // Shows the form application-modal and runs a nested message loop (timers, the tray and
+    // other windows keep going) until the modal result is set or the application ends; then
+    // hides it. Returns the modal result (mrCancel when the application ended).
+    int ShowModal();
+    int ModalResult() const { return m_modalResult; }
+    // A non-zero result ends a running ShowModal.
+    void SetModalResult(int result);
+    bool Modal() const { return m_modalLoop != nullptr; }
     bool Visible() const { return isVisible(); }
     // Runs OnClose; then hides the form, or ends the application for the main form. An error
-    // from OnClose abandons the close and goes to the caller.
+    // from OnClose abandons the close and goes to the caller. A modal form only gets the
+    // result mrCancel; ShowModal runs OnClose.
     void Close();
 
     // Runs OnCreate through the error report (called once the form's data is loaded).
@@ -64,9 +112,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter clicks the focused push button or else the default button, Esc the cancel button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void centreOnScreen();
+
     HWND m_handle = 0;
+    TPosition m_position = TPosition::poDesigned;
+    int m_modalResult = mrNone;
+    QEventLoop* m_modalLoop = nullptr;
 };
 
 } // namespace platform
