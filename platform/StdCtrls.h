@@ -24,7 +24,7 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
-    void SetBounds(int left, int top, int width, int height);
+    virtual void SetBounds(int left, int top, int width, int height);
     int Left() const { return m_self.x(); }
     int Top() const { return m_self.y(); }
     int Width() const { return m_self.width(); }
