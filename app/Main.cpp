@@ -10,6 +10,8 @@
 #include "platform/Resources.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
+#include "settings/IniFile.h"
+#include "settings/Mappings.h"
 
 #include <QApplication>
 
@@ -100,15 +102,21 @@ void TForm1::FormCreate(TComponent*)
     StatsGuard = false;
     LastUsage = 0;
 
-    // Settings defaults until the settings file is read here.
-    GraphMid = checked::div(checked::sub(67, 2), 2);
-    StatsOnTop = false;
-    StatsAtStartup = false;
-    Timer1->SetInterval(500);
-    IconLetter = 'L';
-    GraphForeColor = 0x0000FF;
-    GraphBackColor = 0xFFFFFF;
-    GridLineColor = 0x000000;
+    {
+        const TIniFile ini(settings::kIniFileName);
+        // Computed wide: a hand-edited Height near the 32-bit minimum still gives its true
+        // middle row instead of an overflow that would stop start-up half-way.
+        const std::int64_t height = ini.ReadInt("Desktop", "Height", 67);
+        GraphMid = static_cast<std::int32_t>((height - 2) / 2);
+        StatsOnTop = ini.ReadFlag("Settings", "AlwaysOnTop", false);
+        StatsAtStartup = ini.ReadFlag("Settings", "StartStats", false);
+        Timer1->SetInterval(settings::StartupInterval(ini.ReadInt("Settings", "Frequency", 3)));
+        IconLetter = settings::StyleLetter(ini.ReadInt("Settings", "Style", 0));
+        GraphForeColor = PaletteColor(ini.ReadInt("Settings", "ForegroundColor", 9));
+        const std::int32_t background = ini.ReadInt("Settings", "BackgroundColor", 15);
+        GraphBackColor = PaletteColor(background);
+        GridLineColor = settings::GridLineColorFor(background);
+    }
 
     {
         TWinRegistry registry(HKEY_DYN_DATA, kStatsKey);
@@ -118,6 +126,8 @@ void TForm1::FormCreate(TComponent*)
     }
     TrayIcon1->SetActive(true);
 }
+
+TColor TForm1::PaletteColor(std::int32_t index) const { return settings::PaletteColor(index); }
 
 void TForm1::Timer1Timer(TComponent*)
 {

@@ -38,6 +38,9 @@ public:
     void Exit1Click(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
 
+    // The palette colour of a settings index (uses no state of the form).
+    platform::TColor PaletteColor(std::int32_t index) const;
+
     // Main-form state, shared with the other forms through Form1.
     bool SysInfoBusy = false;
     bool StatsGuard = false;
