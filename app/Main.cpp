@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
+#include "resources/HandCursor.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 
@@ -162,6 +163,7 @@ int RunQuorvane(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    resources::RegisterCursorResources();
 
     // The real registry: the performance statistics of this machine.
     InProcessRegistry registry;

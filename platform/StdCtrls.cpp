@@ -2,15 +2,20 @@
 
 #include "Dispatch.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -272,6 +277,121 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(static_cast<QWidget&>
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+TLabel::~TLabel() = default;
+
+void TLabel::SetFontColor(TColor color)
+{
+    m_fontColor = color;
+    QPalette colours = palette();
+    if (color < 0) {
+        // A system colour: the desktop's own text colour.
+        colours.setColor(QPalette::WindowText, QApplication::palette(this).color(QPalette::WindowText));
+    } else {
+        colours.setColor(QPalette::WindowText,
+                         QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    }
+    setPalette(colours);
+}
+
+void TLabel::SetCursor(TCursor cursor)
+{
+    m_cursor = cursor;
+    if (Screen)
+        Screen->showCursor(this, cursor);
+}
+
+void TLabel::Click()
+{
+    if (OnClick)
+        OnClick(nullptr);
+}
+
+void TLabel::MouseDown(TMouseButton button, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(nullptr, button, x, y);
+}
+
+void TLabel::MouseUp(TMouseButton button, int x, int y)
+{
+    if (OnMouseUp)
+        OnMouseUp(nullptr, button, x, y);
+}
+
+namespace {
+
+std::optional<TMouseButton> mouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return TMouseButton::mbLeft;
+    case Qt::RightButton:
+        return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+        return TMouseButton::mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void TLabel::mousePressEvent(QMouseEvent* event)
+{
+    const auto button = mouseButton(event->button());
+    if (!button) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (*button == TMouseButton::mbLeft)
+        m_clickPending = true;
+    const QPoint at = event->position().toPoint();
+    dispatch([&] { MouseDown(*button, at.x(), at.y()); });
+}
+
+void TLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const auto button = mouseButton(event->button());
+    if (!button) {
+        QLabel::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    if (*button == TMouseButton::mbLeft)
+        m_clickPending = false;
+    const QPoint at = event->position().toPoint();
+    dispatch([&] { MouseDown(*button, at.x(), at.y()); });
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const auto button = mouseButton(event->button());
+    if (!button) {
+        QLabel::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    if (*button == TMouseButton::mbLeft && m_clickPending) {
+        m_clickPending = false;
+        // Released off the label: no click.
+        if (rect().contains(at))
+            dispatch([this] { Click(); });
+    }
+    dispatch([&] { MouseUp(*button, at.x(), at.y()); });
+}
+
+void TLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_popupMenu) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_popupMenu->Popup(event->globalPos().x(), event->globalPos().y());
 }
 
 void TLabel::SetCaption(const std::string& caption)

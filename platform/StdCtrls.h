@@ -4,6 +4,8 @@
 // is scaled by the caller with ScaleDesign. Captions use '&' for the access letter.
 
 #include "Forms.h"
+#include "Menus.h"
+#include "Screen.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -133,11 +135,21 @@ QImage CrossGlyph(int size);
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// The system colour of window text, the default text colour of labels.
+constexpr TColor kWindowTextColor = static_cast<TColor>(0x80000008);
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, int x, int y)>;
+
 // A text label. '&' marks the access letter when a focus control is set ("&&" is a plain
 // '&'); with AutoSize the label fits its text.
-class TLabel final : public QLabel, public TControl {
+// Mouse: a press runs MouseDown and a release MouseUp, for every button. A left press and
+// release both on the label is a click: Click runs at the release, before MouseUp. The second
+// press of a double click starts no click. A right click opens the popup menu at the pointer.
+class TLabel : public QLabel, public TControl {
 public:
     explicit TLabel(QWidget* parent);
+    ~TLabel() override;
 
     const std::string& Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
@@ -148,12 +160,43 @@ public:
     // Alt + the access letter focuses this control.
     void SetFocusControl(QWidget* control);
 
+    // The text colour ($00BBGGRR); clWindowText until set.
+    TColor FontColor() const { return m_fontColor; }
+    void SetFontColor(TColor color);
+    // A transparent label lets its parent show behind the text.
+    bool Transparent() const { return !autoFillBackground(); }
+    void SetTransparent(bool transparent) { setAutoFillBackground(!transparent); }
+    // A screen cursor number (TScreen::Cursors); crDefault for the normal arrow.
+    TCursor Cursor() const { return m_cursor; }
+    void SetCursor(TCursor cursor);
+    TPopupMenu* PopupMenu() const { return m_popupMenu; }
+    void SetPopupMenu(TPopupMenu* menu) { m_popupMenu = menu; }
+
+    // Each runs its event handler; derived labels add behaviour around them.
+    virtual void Click();
+    virtual void MouseDown(TMouseButton button, int x, int y);
+    virtual void MouseUp(TMouseButton button, int x, int y);
+
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void refresh();
 
     std::string m_caption;
     bool m_autoSize = true;
     QWidget* m_focusControl = nullptr;
+    TColor m_fontColor = kWindowTextColor;
+    TCursor m_cursor = crDefault;
+    TPopupMenu* m_popupMenu = nullptr;
+    bool m_clickPending = false;
 };
 
 } // namespace platform
