@@ -159,6 +159,15 @@ void TForm1::Exit1Click(TComponent*) { Close(); }
 
 void TForm1::Help1Click(TComponent*) { Application->HelpContext(1); }
 
+void CreateProgramForms(TApplication& application)
+{
+    // Unit Main: no task-bar button.
+    ShowWindow(application.Handle(), SW_HIDE);
+    application.Initialize();
+    application.SetHelpFile("Quorvane.hlp");
+    Form1 = application.CreateForm(std::make_unique<TForm1>());
+}
+
 int RunQuorvane(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
@@ -175,11 +184,7 @@ int RunQuorvane(int argc, char** argv)
     try {
         TApplication application(QCoreApplication::applicationFilePath().toStdString());
         Application = &application;
-        // Unit Main: no task-bar button.
-        ShowWindow(application.Handle(), SW_HIDE);
-        application.Initialize();
-        application.SetHelpFile("Quorvane.hlp");
-        Form1 = application.CreateForm(std::make_unique<TForm1>());
+        CreateProgramForms(application);
         exitCode = application.Run();
         application.DestroyForms();
     } catch (const HaltRequest& halt) {

@@ -61,5 +61,13 @@ extern TForm1* Form1;
 // outside 0..100 is taken as the nearest end of that range, so it still names an icon.
 std::int32_t LoadLevel(std::int32_t load);
 
+namespace platform {
+class TApplication;
+}
+
+// Start-up once the application object exists: hides its window (no task-bar button), sets
+// the help file and creates the forms.
+void CreateProgramForms(platform::TApplication& application);
+
 // The whole program: start-up, message loop, shutdown. Returns the exit code.
 int RunQuorvane(int argc, char** argv);

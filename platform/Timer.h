@@ -18,6 +18,8 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool Running() const { return m_timer.isActive(); }
+    // Milliseconds until the next tick, -1 when stopped.
+    int RemainingTime() const { return m_timer.remainingTime(); }
 
     TNotifyEvent OnTimer;
 

@@ -1,0 +1,107 @@
+#include "registry/WinRegistry.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace platform;
+
+namespace {
+
+class WinRegistryTest : public ::testing::Test {
+protected:
+    InProcessRegistry registry;
+    ScopedBackend<IRegistry> backend{registry};
+};
+
+struct ValueCase {
+    const char* label;
+    DWORD type;
+    std::vector<BYTE> data;
+    std::int32_t expectedResult;
+    bool expectError;
+};
+
+TEST_F(WinRegistryTest, ReadsBinaryValuesThatFitAndRejectsOthers)
+{
+    const std::vector<ValueCase> cases = {
+        {"4-byte binary", REG_BINARY, {37, 0, 0, 0}, 4, false},
+        {"2-byte binary", REG_BINARY, {0x11, 0x22}, 2, false},
+        {"empty binary", REG_BINARY, {}, 0, false},
+        {"8-byte binary", REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8}, 0, true},
+        {"4-byte dword", REG_DWORD, {37, 0, 0, 0}, 0, true},
+        {"string", REG_SZ, {'h', 'i', 0}, 0, true},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        registry.setValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage", c.type, c.data);
+        TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+        std::array<BYTE, 4> buffer = {0xAA, 0xBB, 0xCC, 0xDD};
+        if (c.expectError) {
+            try {
+                reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4);
+                FAIL() << "no error raised";
+            } catch (const ERegistryException& e) {
+                EXPECT_STREQ(e.what(), "Invalid data type for 'KERNEL\\CPUUsage'");
+            }
+            EXPECT_EQ(buffer, (std::array<BYTE, 4>{0xAA, 0xBB, 0xCC, 0xDD}));
+        } else {
+            EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4),
+                      c.expectedResult);
+            std::array<BYTE, 4> expected = {0xAA, 0xBB, 0xCC, 0xDD};
+            std::copy(c.data.begin(), c.data.end(), expected.begin());
+            EXPECT_EQ(buffer, expected) << "only the value's bytes change";
+        }
+        // The current key is back and the sub key closed, also after an error.
+        EXPECT_EQ(reg.CurrentPath(), "PerfStats");
+        EXPECT_EQ(registry.openHandleCount(), 1u);
+    }
+    EXPECT_EQ(registry.openHandleCount(), 0u) << "release closes the key";
+}
+
+TEST_F(WinRegistryTest, MissingSubKeyOrValueGivesZeroAndLeavesBufferAlone)
+{
+    registry.setValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage", REG_BINARY,
+                      {1, 0, 0, 0});
+    TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+    std::array<BYTE, 4> buffer = {9, 9, 9, 9};
+    EXPECT_EQ(reg.ReadSubKeyBinary("NoSuchKey", "KERNEL\\CPUUsage", buffer.data(), 4), 0);
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\Nothing", buffer.data(), 4), 0);
+    EXPECT_EQ(buffer, (std::array<BYTE, 4>{9, 9, 9, 9}));
+}
+
+TEST_F(WinRegistryTest, LeadingBackslashOpensFromTheRoot)
+{
+    registry.setValue(HKEY_DYN_DATA, "StatData", "V", REG_BINARY, {1, 0, 0, 0});
+    registry.setValue(HKEY_DYN_DATA, "PerfStats\\StatData", "V", REG_BINARY, {2, 0, 0, 0});
+    TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+    std::int32_t value = 0;
+    ASSERT_EQ(reg.ReadSubKeyBinary("\\StatData", "V", &value, 4), 4);
+    EXPECT_EQ(value, 1);
+    ASSERT_EQ(reg.ReadSubKeyBinary("StatData", "V", &value, 4), 4);
+    EXPECT_EQ(value, 2);
+}
+
+TEST_F(WinRegistryTest, CreatesTheKeyWhenMissingAndStripsItsBackslash)
+{
+    ASSERT_FALSE(registry.keyExists(HKEY_DYN_DATA, "PerfStats"));
+    TWinRegistry reg(HKEY_DYN_DATA, "\\PerfStats");
+    EXPECT_TRUE(registry.keyExists(HKEY_DYN_DATA, "PerfStats"));
+    EXPECT_NE(reg.CurrentKey(), 0u);
+    EXPECT_EQ(reg.KeyName(), "\\PerfStats");
+}
+
+TEST(WinRegistryWithoutRegistry, OpensNothingAndReadsZero)
+{
+    // No backend installed: the machine has no registry at all.
+    TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+    EXPECT_EQ(reg.CurrentKey(), 0u);
+    std::int32_t value = 77;
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", &value, 4), 0);
+    EXPECT_EQ(value, 77);
+}
+
+} // namespace
