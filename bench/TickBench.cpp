@@ -1,0 +1,82 @@
+// One whole sampling tick without a display (registry object, read of the real /proc/stat,
+// level, icon name, icon load, tooltip, state) beside the floor: one read and parse of
+// /proc/stat alone. Prints both and their ratio; the goal is a tick within 3 x the floor.
+
+#include "app/Main.h"
+#include "platform/Application.h"
+#include "platform/PerfSource.h"
+#include "platform/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+void BM_ProcStatFloor(benchmark::State& state)
+{
+    char buffer[512];
+    for (auto _ : state) {
+        const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        auto times = parseProcStat(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        benchmark::DoNotOptimize(times);
+    }
+}
+BENCHMARK(BM_ProcStatFloor);
+
+void BM_WholeTick(benchmark::State& state)
+{
+    InProcessRegistry registry;
+    PerfSource perf("/proc");
+    perf.publish(registry);
+    ScopedBackend<IRegistry> backend(registry);
+    auto app = std::make_unique<TApplication>("quorvane");
+    Application = app.get();
+    CreateProgramForms(*app);
+    for (auto _ : state) {
+        Form1->Timer1Timer(Form1->Timer1.get());
+        benchmark::DoNotOptimize(Form1->LastUsage);
+    }
+    app.reset();
+}
+BENCHMARK(BM_WholeTick);
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qtApp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double floor = reporter.times["BM_ProcStatFloor"];
+    const double tick = reporter.times["BM_WholeTick"];
+    if (floor > 0 && tick > 0)
+        std::printf("tick %.0f ns, /proc/stat floor %.0f ns, ratio %.2f (goal <= 3.00)\n", tick,
+                    floor, tick / floor);
+    return 0;
+}
