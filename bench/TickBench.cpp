@@ -57,10 +57,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };
 
 } // namespace
@@ -75,8 +78,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double floor = reporter.times["BM_ProcStatFloor"];
     const double tick = reporter.times["BM_WholeTick"];
-    if (floor > 0 && tick > 0)
-        std::printf("tick %.0f ns, /proc/stat floor %.0f ns, ratio %.2f (goal <= 3.00)\n", tick,
-                    floor, tick / floor);
+    const double floorCpu = reporter.cpuTimes["BM_ProcStatFloor"];
+    const double tickCpu = reporter.cpuTimes["BM_WholeTick"];
+    if (floor > 0 && tick > 0 && floorCpu > 0)
+        std::printf("tick %.0f ns, /proc/stat floor %.0f ns, ratio %.2f (goal <= 3.00); "
+                    "CPU time: tick %.0f ns, floor %.0f ns, ratio %.2f\n",
+                    tick, floor, tick / floor, tickCpu, floorCpu, tickCpu / floorCpu);
     return 0;
 }
