@@ -93,6 +93,12 @@ bool hasBreakOrNul(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// What ends an unended last line: a bare CR only needs its LF.
+std::string_view endLine(std::string_view text, std::string_view eol)
+{
+    return (!text.empty() && text.back() == '\r') ? "\n" : eol;
+}
+
 } // namespace
 
 std::optional<std::string> findValue(std::string_view text, std::string_view section,
@@ -160,8 +166,8 @@ std::optional<std::string> setValue(std::string_view text, std::string_view sect
         }
         const Line& after = lines[last];
         std::string out(text.substr(0, after.end));
-        if (after.end == after.contentEnd) // the file's last line, without a line break
-            out += eol;
+        if (text[after.end - 1] != '\n') // the last line, unended
+            out += endLine(out, eol);
         out += entry;
         out += text.substr(after.end);
         return out;
@@ -170,7 +176,7 @@ std::optional<std::string> setValue(std::string_view text, std::string_view sect
     // A missing section: at the end of the file, after a blank line.
     std::string out(text);
     if (!out.empty() && out.back() != '\n')
-        out += eol;
+        out += endLine(out, eol);
     if (!lines.empty() && lines.back().kind != Kind::Blank)
         out += eol;
     out += "[";

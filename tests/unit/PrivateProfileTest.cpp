@@ -1,17 +1,25 @@
 // The private-profile stand-in: the INI text layer and the files on disk.
 
+#include "platform/Exceptions.h"
 #include "platform/PrivateProfile.h"
-#include "support/FakeProfile.h"
+#include "settings/IniFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::profile::findValue;
 using platform::profile::setValue;
@@ -212,6 +220,181 @@ TEST_F(ProfileFiles, WriteKeepsPermissionsAndForeignLines)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Names in the settings directory other than the settings file: leftover temporary files.
+QStringList strayFiles(const std::string& dir)
+{
+    QStringList names = QDir(QString::fromStdString(dir))
+                            .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeAll(QStringLiteral("QUORVANE.INI"));
+    return names;
+}
+
+// Runs body in a child process and returns whether it returned true. Root passes every
+// permission check, so as root the child runs as "nobody" for the permission cases.
+bool inChild(const std::function<bool()>& body, bool dropRoot)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (dropRoot && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The write fails with the settings error, and the file and directory are as before.
+class FailedWrites : public ProfileFiles {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+        writeAll(path, before);
+    }
+
+    // In this process or the given child: the TIniFile write raises "Unable to write to".
+    static bool writeRaisesTheError(platform::IPrivateProfile& backend)
+    {
+        platform::ScopedBackend<platform::IPrivateProfile> scope(backend);
+        TIniFile ini("QUORVANE.INI");
+        try {
+            ini.WriteInt("Settings", "Style", 2);
+        } catch (const platform::EIniFileException& e) {
+            return e.Message() == "Unable to write to QUORVANE.INI";
+        }
+        return false;
+    }
+
+    void expectUnchanged()
+    {
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "1");
+        EXPECT_TRUE(strayFiles(dir).isEmpty()) << strayFiles(dir).join(' ').toStdString();
+    }
+
+    const std::string before = "; hand-made\n[Settings]\nStyle=1\nFrequency=4\n";
+};
+
+TEST_F(FailedWrites, InterruptedBeforeTheRename)
+{
+    std::string seen;
+    files.beforeRename = [&](const std::string& temp) {
+        seen = readAll(temp);
+        return false;
+    };
+    EXPECT_TRUE(writeRaisesTheError(files));
+    // The new text was complete in the temporary file; the old file was never touched.
+    EXPECT_EQ(seen, "; hand-made\n[Settings]\nStyle=2\nFrequency=4\n");
+    expectUnchanged();
+
+    files.beforeRename = nullptr;
+    ASSERT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+    EXPECT_EQ(readAll(path), seen);
+}
+
+TEST_F(FailedWrites, ReadOnlyFile)
+{
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(writeRaisesTheError(files));
+    expectUnchanged();
+}
+
+TEST_F(FailedWrites, FileOfAnotherUser)
+{
+    // Readable by all, writable only by its owner; the child writes as someone else.
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((tmp.path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true));
+    expectUnchanged();
+}
+
+TEST_F(FailedWrites, UnwritableDirectory)
+{
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((tmp.path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true));
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    expectUnchanged();
+}
+
+TEST_F(FailedWrites, DiskFull)
+{
+    // A file size limit makes the temporary file's write fail half-way, as a full disk does.
+    EXPECT_TRUE(inChild(
+        [this] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && writeRaisesTheError(files);
+        },
+        false));
+    expectUnchanged();
+}
+
+TEST_F(ProfileFiles, PathThatIsADirectory)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), std::nullopt);
+    EXPECT_FALSE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    EXPECT_TRUE(QDir(QString::fromStdString(path)).exists());
+    EXPECT_TRUE(strayFiles(dir).isEmpty());
+}
+
+TEST_F(ProfileFiles, SettingsDirectoryIsAFile)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp.path() + "/config")));
+    writeAll(dir, "not a directory");
+    EXPECT_FALSE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    EXPECT_EQ(readAll(dir), "not a directory");
+}
+
+TEST_F(ProfileFiles, LinkedFileStaysALink)
+{
+    ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    const std::string real = tmp.path() + "/dotfiles.ini";
+    writeAll(real, "[Settings]\nStyle=1\n");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+
+    ASSERT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readAll(real), "[Settings]\nStyle=2\n");
+}
+
+TEST_F(ProfileFiles, SuccessfulWritesLeaveNoTemporaryFiles)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(files.writeString("Settings", "Style", std::to_string(i), "QUORVANE.INI"));
+    EXPECT_TRUE(strayFiles(dir).isEmpty());
+    EXPECT_EQ(readAll(path), "[Settings]\nStyle=4\n");
+}
+
+TEST(ProfileDirectory, FromTheEnvironment)
+{
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/someone");
+    qputenv("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(platform::defaultProfileDirectory(), "/cfg/quorvane");
+    qputenv("XDG_CONFIG_HOME", "relative/cfg"); // not absolute: ignored
+    EXPECT_EQ(platform::defaultProfileDirectory(), "/home/someone/.config/quorvane");
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::defaultProfileDirectory(), "/home/someone/.config/quorvane");
+    qputenv("HOME", oldHome);
+    if (oldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldXdg);
+}
+
 TEST_F(ProfileFiles, CApiCopiesAtMostSizeMinusOne)
 {
     platform::ScopedBackend<platform::IPrivateProfile> scope(files);
@@ -229,6 +412,119 @@ TEST_F(ProfileFiles, CApiCopiesAtMostSizeMinusOne)
                                                  "QUORVANE.INI"),
               0u);
     EXPECT_EQ(std::string(buffer), "");
+}
+
+} // namespace
+
+namespace {
+
+// A damaged or hand-edited file: the readable keys read, the rest give defaults, and a write
+// keeps every byte it does not change.
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir))); }
+
+    TempDir tmp;
+    std::string dir = tmp.path() + "/quorvane";
+    std::string path = dir + "/QUORVANE.INI";
+    platform::FileProfile files{dir};
+    platform::ScopedBackend<platform::IPrivateProfile> scope{files};
+    TIniFile ini{"QUORVANE.INI"};
+};
+
+std::string garbage(std::size_t size, unsigned seed)
+{
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    return out;
+}
+
+TEST_F(BadInput, BinaryGarbageAroundAReadableSection)
+{
+    const std::string head = garbage(64 * 1024, 1);
+    const std::string text = head + "\n[Settings]\nFrequency=4\n";
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    EXPECT_EQ(ini.ReadInt("Settings", "Style", 0), 0);
+    ini.WriteInt("Settings", "Style", 2);
+    EXPECT_EQ(readAll(path), text + "Style=2\n");
+}
+
+TEST_F(BadInput, GarbageOnly)
+{
+    const std::string text = garbage(4096, 7);
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 3);
+    ini.WriteInt("Settings", "Frequency", 1);
+    const std::string after = readAll(path);
+    EXPECT_EQ(after.substr(0, text.size()), text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 1);
+}
+
+TEST_F(BadInput, NulBytes)
+{
+    const std::string text("[Settings]\nStyle=\0\nFrequency=4\0junk\nAlwaysOnTop=1\n"
+                           "[Desk\0top]\nHeight=5\n",
+                           66);
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Style", 0), 0);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 3);
+    EXPECT_TRUE(ini.ReadFlag("Settings", "AlwaysOnTop", false));
+    EXPECT_EQ(ini.ReadInt("Desktop", "Height", 67), 67);
+    ini.WriteInt("Settings", "Style", 1);
+    std::string expected = text;
+    expected.replace(17, 1, "1");
+    EXPECT_EQ(readAll(path), expected);
+}
+
+TEST_F(BadInput, TenMegabyteLine)
+{
+    const std::string huge(10 * 1024 * 1024, '1');
+    const std::string text = huge + "\n[Settings]\nStyle=" + huge + "\nFrequency=4";
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadText("Settings", "Style", ""), std::string(1023, '1'));
+    EXPECT_EQ(ini.ReadInt("Settings", "Style", 0), 0); // 1023 digits: out of range
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    ini.WriteInt("Settings", "Frequency", 1);
+    EXPECT_EQ(readAll(path), huge + "\n[Settings]\nStyle=" + huge + "\nFrequency=1");
+}
+
+TEST_F(BadInput, OversizedFileIsLeftAlone)
+{
+    writeAll(path, "[Settings]\nFrequency=4\n");
+    ASSERT_EQ(::truncate(path.c_str(), 65 * 1024 * 1024), 0); // sparse: cheap to make
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 3);
+    EXPECT_THROW(ini.WriteInt("Settings", "Frequency", 1), platform::EIniFileException);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 65 * 1024 * 1024);
+}
+
+TEST_F(BadInput, PipeInPlaceOfTheFileDoesNotHang)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 3);
+    EXPECT_THROW(ini.WriteInt("Settings", "Frequency", 1), platform::EIniFileException);
+}
+
+TEST_F(BadInput, MixedLineEndsAndBrokenLines)
+{
+    const std::string text = "[Settings\r\n"
+                             "Frequency=1\r\n" // no section yet: not read
+                             "[Settings]\r\n"
+                             "Style\r\n"
+                             "Style=1\r\n"
+                             "Frequency=4\r"; // last line ends in a bare CR
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Style", 0), 1);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    ini.WriteInt("Settings", "StartStats", 1);
+    EXPECT_EQ(readAll(path), text + "\nStartStats=1\r\n");
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    EXPECT_TRUE(ini.ReadFlag("Settings", "StartStats", false));
 }
 
 } // namespace
