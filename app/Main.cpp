@@ -10,7 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
-#include "resources/HandCursor.h"
+#include "resources/ProgramResources.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 
@@ -62,10 +62,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
     TrayIcon1 = std::make_unique<TTrayIcon>(this);
     TrayIcon1->SetActive(true);
+    TrayIcon1->SetShowDesigning(false);
+    TrayIcon1->OnDblClick = [this](TComponent* s) { CPUStatistics1Click(s); };
 
     PopupMenu1 = std::make_unique<TPopupMenu>(this);
     CPUStatistics1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     CPUStatistics1->SetCaption("&CPU Statistics");
+    CPUStatistics1->OnClick = [this](TComponent* s) { CPUStatistics1Click(s); };
     SystemInfo1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     SystemInfo1->SetCaption("&System Info");
     N2 = std::make_unique<TMenuItem>(PopupMenu1.get());
@@ -168,11 +171,15 @@ void CreateProgramForms(TApplication& application)
     Form1 = application.CreateForm(std::make_unique<TForm1>());
 }
 
+// The statistics window arrives with its own form; until then the command does nothing.
+void TForm1::CPUStatistics1Click(TComponent*) {}
+
 int RunQuorvane(int argc, char** argv)
 {
     QApplication qtApp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    resources::RegisterCursorResources();
+    // Icons and cursors, before the application object loads its icon.
+    RegisterProgramResources();
 
     // The real registry: the performance statistics of this machine.
     InProcessRegistry registry;

@@ -37,6 +37,7 @@ public:
     void FormClose(platform::TComponent* Sender, platform::TCloseAction& Action);
     void Exit1Click(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
+    void CPUStatistics1Click(platform::TComponent* Sender);
 
     // The palette colour of a settings index (uses no state of the form).
     platform::TColor PaletteColor(std::int32_t index) const;

@@ -1,30 +1,59 @@
 #pragma once
-// TTrayIcon: the notification-area icon component. For now it holds the image and the
-// tooltip that the tick gives it; the notification-area entry itself comes next.
+// TTrayIcon: a non-visual component that owns one entry in the shell's notification area.
+// It adds, refreshes and removes the entry, keeps its image and tooltip, and turns the
+// shell's mouse callbacks into events and a popup menu at the cursor.
 
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "platform/NotifyArea.h"
 #include "platform/Resources.h"
+#include "platform/Types.h"
 
 #include <string>
 
 class TTrayIcon final : public platform::TComponent {
 public:
-    explicit TTrayIcon(platform::TComponent* owner = nullptr) : TComponent(owner) {}
+    static constexpr platform::UINT WM_TRAYNOTIFY = platform::WM_USER + 1;
+    static constexpr platform::UINT WM_TRAYREFRESH = platform::WM_USER + 2;
+    static constexpr std::size_t MaxToolTip = 62;
 
-    bool Active() const { return m_active; }
-    void SetActive(bool value) { m_active = value; }
-    platform::TIcon* Icon() { return &m_icon; }
-    const std::string& ToolTip() const { return m_toolTip; }
-    void SetToolTip(const std::string& value) { m_toolTip = value.substr(0, 62); }
-    platform::TPopupMenu* PopupMenu() const { return m_popupMenu; }
-    void SetPopupMenu(platform::TPopupMenu* menu) { m_popupMenu = menu; }
+    explicit TTrayIcon(platform::TComponent* owner = nullptr);
+    ~TTrayIcon() override;
 
+    bool Active() const { return FActive; }
+    void SetActive(bool value);
+    bool ShowDesigning() const { return FShowDesigning; }
+    void SetShowDesigning(bool value);
+    platform::TIcon* Icon() { return &FIcon; }
+    // Copies the image of another icon object and refreshes; the own object: nothing.
+    void SetIcon(platform::TIcon* value);
+    const std::string& ToolTip() const { return FToolTip; }
+    // Keeps at most 62 characters and refreshes the entry, also when the text is unchanged.
+    void SetToolTip(const std::string& value);
+    platform::TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(platform::TPopupMenu* menu);
+
+    // The hidden window that receives the shell's callbacks.
+    platform::HWND WindowHandle() const { return FWindowHandle; }
+
+    platform::TNotifyEvent OnClick;
     platform::TNotifyEvent OnDblClick;
+    platform::TMouseEvent OnRightClick;
 
 private:
-    platform::TIcon m_icon;
-    std::string m_toolTip;
-    bool m_active = false;
-    platform::TPopupMenu* m_popupMenu = nullptr;
+    void FillIconData();
+    bool AddIcon();
+    bool ModifyIcon();
+    bool DeleteIcon();
+    void PopupAtCursor();
+    void WndProc(platform::TMessage& message);
+
+    // The record handed to every shell call, refilled in place.
+    platform::NOTIFYICONDATA FIconData;
+    platform::TIcon FIcon;
+    std::string FToolTip;
+    platform::HWND FWindowHandle = 0;
+    bool FActive = false;
+    bool FShowDesigning = false;
+    platform::TPopupMenu* FPopupMenu = nullptr; // not owned
 };

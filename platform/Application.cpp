@@ -5,6 +5,8 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Help.h"
+#include "IconEngine.h"
+#include "Resources.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -20,6 +22,9 @@ TApplication::TApplication(const std::string& programFileName)
     : m_title(DefaultTitle(programFileName)), m_window(std::make_unique<QWidget>())
 {
     m_window->setObjectName(QStringLiteral("TApplication"));
+    // The application icon, by its resource name; every window of the program shows it.
+    if (const HICON icon = LoadIconA(HInstance, "MAINICON"))
+        QApplication::setWindowIcon(iconForHandle(icon));
     m_window->setWindowTitle(QString::fromLocal8Bit(m_title.c_str()));
     // A native window from the start, so that another instance's window search meets it.
     m_window->setAttribute(Qt::WA_NativeWindow);

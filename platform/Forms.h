@@ -59,6 +59,14 @@ protected:
 
 using TNotifyEvent = std::function<void(TComponent* sender)>;
 
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// A set of shift-state flags; 0 is the empty set.
+using TShiftState = unsigned;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
+                      ssDouble = 64;
+using TMouseEvent =
+    std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+
 // A top-level form. Handlers are plain function objects assigned by the form's data
 // (its constructor); the stand-in runs them through the error report.
 class TForm : public QWidget, public TComponent {

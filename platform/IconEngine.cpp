@@ -1,0 +1,122 @@
+#include "IconEngine.h"
+
+#include "Resources.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+QImage nearest(const QImage& image, QSize to)
+{
+    return image.scaled(to, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+class WholeMultipleEngine final : public QIconEngine {
+public:
+    explicit WholeMultipleEngine(std::vector<QImage> images) : m_images(std::move(images)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image = wholeMultipleImage(m_images, rect.size() * ratio);
+        image.setDevicePixelRatio(ratio);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->drawImage(rect, image);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return QPixmap::fromImage(wholeMultipleImage(m_images, size));
+    }
+
+    // The whole requested size: the picture is centred inside it, so callers that align
+    // the result themselves do not move it off the pixel grid.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const QImage& image : m_images)
+            for (int k = 1; k <= 3; ++k)
+                if (!sizes.contains(image.size() * k))
+                    sizes.append(image.size() * k);
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new WholeMultipleEngine(m_images); }
+    QString key() const override { return QStringLiteral("WholeMultipleEngine"); }
+    bool isNull() override { return m_images.empty(); }
+
+private:
+    std::vector<QImage> m_images;
+};
+
+} // namespace
+
+QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size)
+{
+    QImage canvas(size.expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(1.0);
+    canvas.fill(Qt::transparent);
+    if (images.empty() || canvas.isNull())
+        return canvas;
+
+    const QImage* best = nullptr;
+    int bestFactor = 0;
+    long long bestArea = 0;
+    for (const QImage& image : images) {
+        if (image.isNull())
+            continue;
+        const int factor = std::min(size.width() / image.width(), size.height() / image.height());
+        const long long area = static_cast<long long>(image.width()) * factor * image.height() * factor;
+        if (factor >= 1 && (area > bestArea || (area == bestArea && best && image.width() > best->width()))) {
+            best = &image;
+            bestFactor = factor;
+            bestArea = area;
+        }
+    }
+
+    QImage picture;
+    if (best) {
+        picture = nearest(*best, best->size() * bestFactor);
+    } else {
+        const auto smallest = std::min_element(images.begin(), images.end(),
+            [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
+        picture = nearest(*smallest, smallest->size().scaled(size, Qt::KeepAspectRatio));
+    }
+    picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(1.0);
+
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint((size.width() - picture.width()) / 2,
+                             (size.height() - picture.height()) / 2),
+                      picture);
+    return canvas;
+}
+
+QIcon wholeMultipleIcon(std::vector<QImage> images)
+{
+    std::erase_if(images, [](const QImage& i) { return i.isNull(); });
+    if (images.empty())
+        return QIcon();
+    return QIcon(new WholeMultipleEngine(std::move(images)));
+}
+
+QIcon iconForHandle(HICON icon)
+{
+    const IconResource* resource = iconResource(icon);
+    return resource ? wholeMultipleIcon(resource->images) : QIcon();
+}
+
+} // namespace platform

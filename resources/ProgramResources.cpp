@@ -1,0 +1,10 @@
+#include "ProgramResources.h"
+
+#include "HandCursor.h"
+#include "TrayIcons.h"
+
+void RegisterProgramResources()
+{
+    resources::RegisterTrayIcons();
+    resources::RegisterCursorResources();
+}
