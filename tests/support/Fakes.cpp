@@ -1,5 +1,7 @@
 #include "support/Fakes.h"
 
+#include <cstring>
+
 using namespace platform;
 
 BOOL FakeWindowing::showWindow(HWND window, int command)
@@ -60,4 +62,31 @@ HINSTANCE FakeShellOpen::shellExecute(HWND owner, const std::string& operation,
     if (duringCall)
         duringCall();
     return result;
+}
+
+std::string FakeNotifyArea::Call::tip() const
+{
+    return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip));
+}
+
+BOOL FakeNotifyArea::notifyIcon(DWORD message, const NOTIFYICONDATA& data)
+{
+    calls.push_back({message, data});
+    return result;
+}
+
+void FakeNotifyArea::setEntryMenu(HWND window, UINT id, TPopupMenu* menu)
+{
+    menus.push_back({window, id, menu});
+}
+
+std::vector<std::string> FakeNotifyArea::sequence() const
+{
+    std::vector<std::string> names;
+    for (const Call& call : calls)
+        names.push_back(call.message == NIM_ADD      ? "add"
+                        : call.message == NIM_MODIFY ? "modify"
+                        : call.message == NIM_DELETE ? "delete"
+                                                     : "other");
+    return names;
 }

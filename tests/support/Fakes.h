@@ -3,6 +3,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Help.h"
+#include "platform/NotifyArea.h"
 #include "platform/ShellOpen.h"
 #include "platform/Windows.h"
 
@@ -84,4 +85,31 @@ public:
     platform::HINSTANCE result = platform::SE_OPENED;
     // Runs inside each call, as the shell call runs inside the click.
     std::function<void()> duringCall;
+};
+
+// The notification area, recorded: every call with a copy of the record as it was passed.
+class FakeNotifyArea final : public platform::INotifyArea {
+public:
+    struct Call {
+        platform::DWORD message;
+        platform::NOTIFYICONDATA data;
+        std::string tip() const;
+    };
+    struct MenuCall {
+        platform::HWND window;
+        platform::UINT id;
+        platform::TPopupMenu* menu;
+    };
+
+    platform::BOOL notifyIcon(platform::DWORD message,
+                              const platform::NOTIFYICONDATA& data) override;
+    void setEntryMenu(platform::HWND window, platform::UINT id,
+                      platform::TPopupMenu* menu) override;
+
+    // The messages of the calls, in order ("add", "modify", "delete").
+    std::vector<std::string> sequence() const;
+
+    std::vector<Call> calls;
+    std::vector<MenuCall> menus;
+    platform::BOOL result = platform::TRUE_;
 };
