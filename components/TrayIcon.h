@@ -9,7 +9,12 @@
 #include "platform/Resources.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <string>
+
+// The right-click event: the button, the shift state and the cursor in screen coordinates.
+using TTrayMouseEvent = std::function<void(platform::TComponent* sender, platform::TMouseButton button,
+                                           platform::TShiftState shift, int x, int y)>;
 
 class TTrayIcon final : public platform::TComponent {
 public:
@@ -38,7 +43,7 @@ public:
 
     platform::TNotifyEvent OnClick;
     platform::TNotifyEvent OnDblClick;
-    platform::TMouseEvent OnRightClick;
+    TTrayMouseEvent OnRightClick;
 
 private:
     void FillIconData();

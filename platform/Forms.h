@@ -64,8 +64,6 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
                       ssDouble = 64;
-using TMouseEvent =
-    std::function<void(TComponent* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 
 // A top-level form. Handlers are plain function objects assigned by the form's data
 // (its constructor); the stand-in runs them through the error report.

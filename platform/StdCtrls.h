@@ -138,7 +138,6 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 // The system colour of window text, the default text colour of labels.
 constexpr TColor kWindowTextColor = static_cast<TColor>(0x80000008);
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, int x, int y)>;
 
 // A text label. '&' marks the access letter when a focus control is set ("&&" is a plain
