@@ -1,11 +1,13 @@
 #include "Main.h"
 
+#include "Graphic.h"
 #include "Options.h"
 #include "platform/Application.h"
 #include "platform/Checked.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 #include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -121,10 +123,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
     TrayIcon1 = std::make_unique<TTrayIcon>(this);
     TrayIcon1->SetActive(true);
+    TrayIcon1->OnDblClick = [this](TComponent* s) { CPUStatistics1Click(s); };
 
     PopupMenu1 = std::make_unique<TPopupMenu>(this);
     CPUStatistics1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     CPUStatistics1->SetCaption("&CPU Statistics");
+    CPUStatistics1->OnClick = [this](TComponent* s) { CPUStatistics1Click(s); };
     SystemInfo1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     SystemInfo1->SetCaption("&System Info");
     SystemInfo1->OnClick = [this](TComponent* s) { TrayIcon1DblClick(s); };
@@ -207,6 +211,65 @@ void TForm1::Timer1Timer(TComponent*)
     TrayIcon1->Icon()->SetHandle(LoadIconA(HInstance, name.c_str()));
     TrayIcon1->SetToolTip("CPU Usage: " + std::to_string(load) + " %");
     LastUsage = load;
+    UpdateGraph();
+}
+
+void TForm1::UpdateGraph()
+{
+    // Only a main form without its statistics window (as in tests of the tick) has none.
+    if (!Form2)
+        return;
+    TImage& image = *Form2->Image1;
+    TBitmap& bitmap = image.Bitmap();
+    bitmap.SetWidth(Form2->Panel1->Width());
+    bitmap.SetHeight(Form2->Panel1->Height());
+
+    std::string caption = "[" + SpanText + "s]  -  CPU Usage: ";
+    if (caption.size() > 255)
+        caption.resize(255);
+    Form2->SetCaption(caption + std::to_string(LastUsage) + " %");
+
+    const std::int32_t w = image.Width();
+    const std::int32_t h = image.Height();
+    TCanvas& canvas = image.Canvas();
+    canvas.CopyRect(Rect(0, 0, checked::sub(w, 1), h), canvas, Rect(1, 0, w, h));
+    // The exact integer quotient, truncated toward zero.
+    const std::int32_t idle = checked::div(checked::mul(h, checked::sub(100, LastUsage)), 100);
+    const std::int32_t x = checked::sub(w, 1);
+    canvas.Brush().Color = GraphBackColor;
+    canvas.FillRect(Rect(x, 0, w, idle));
+    canvas.Brush().Color = GraphForeColor;
+    canvas.FillRect(Rect(x, idle, w, h));
+    DrawGridLines();
+}
+
+void TForm1::DrawGridLines()
+{
+    TCanvas& canvas = Form2->Image1->Canvas();
+    canvas.Pen().Color = GridLineColor;
+    canvas.Pen().Width = 1;
+    const std::int32_t w = Form2->Image1->Width();
+    const std::int32_t half = checked::div(GraphMid, 2);
+    canvas.MoveTo(0, GraphMid);
+    canvas.LineTo(w, GraphMid);
+    canvas.MoveTo(0, half);
+    canvas.LineTo(w, half);
+    const std::int32_t lower = checked::add(GraphMid, half);
+    canvas.MoveTo(0, lower);
+    canvas.LineTo(w, lower);
+}
+
+void TForm1::CPUStatistics1Click(TComponent*)
+{
+    if (StatsGuard)
+        return;
+    StatsGuard = true;
+    Form2->Show();
+    if (StatsOnTop)
+        SetWindowPos(Form2->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    else
+        SetForegroundWindow(Form2->Handle());
+    StatsGuard = false;
 }
 
 void TForm1::FormClose(TComponent*, TCloseAction&)
@@ -279,6 +342,7 @@ void CreateProgramForms(TApplication& application)
     // A second instance ends while Form1 loads (JustOne321): the halt unwinds the part
     // already built, so the tray entry it had added goes away again.
     Form1 = application.CreateForm(std::make_unique<TForm1>());
+    Form2 = application.CreateForm(std::make_unique<TForm2>());
 }
 
 int RunQuorvane(int argc, char** argv)

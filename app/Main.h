@@ -42,6 +42,11 @@ public:
     // The "&System Info" report (the name is historical: no tray double-click runs it).
     void TrayIcon1DblClick(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
+    void CPUStatistics1Click(platform::TComponent* Sender);
+
+    // The chart: one column per tick on the statistics window's surface, and its caption.
+    void UpdateGraph();
+    void DrawGridLines();
 
     // The palette colour of a settings index (uses no state of the form).
     platform::TColor PaletteColor(std::int32_t index) const;
