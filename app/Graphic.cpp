@@ -4,6 +4,8 @@
 #include "platform/Application.h"
 #include "platform/Checked.h"
 #include "platform/Windows.h"
+#include "settings/IniFile.h"
+#include "settings/Mappings.h"
 
 #include <limits>
 
@@ -77,11 +79,16 @@ void TForm2::FormCreate(TComponent*)
     Show();
     Hide();
 
-    // The position defaults use the designed outer size: the client size comes after.
-    SetTop(checked::div(checked::sub(GetSystemMetrics(SM_CYSCREEN), Height()), 2));
-    SetLeft(checked::div(checked::sub(GetSystemMetrics(SM_CXSCREEN), Width()), 2));
-    SetClientHeight(67);
-    SetClientWidth(364);
+    {
+        // The position defaults use the designed outer size: the client size comes after.
+        const TIniFile ini(settings::kIniFileName);
+        SetTop(ini.ReadInt("Desktop", "Top",
+                           checked::div(checked::sub(GetSystemMetrics(SM_CYSCREEN), Height()), 2)));
+        SetLeft(ini.ReadInt("Desktop", "Left",
+                            checked::div(checked::sub(GetSystemMetrics(SM_CXSCREEN), Width()), 2)));
+        SetClientHeight(ini.ReadInt("Desktop", "Height", 67));
+        SetClientWidth(ini.ReadInt("Desktop", "Width", 364));
+    }
 
     Form1->SpanText = ChartSpanText(Image1->Width(), timerInterval());
 
@@ -111,6 +118,11 @@ void TForm2::FormHide(TComponent*) { ShowWindow(Application ? Application->Handl
 void TForm2::FormClose(TComponent*, TCloseAction&)
 {
     Form1->StatsGuard = false;
+    TIniFile ini(settings::kIniFileName);
+    ini.WriteInt("Desktop", "Top", Top());
+    ini.WriteInt("Desktop", "Left", Left());
+    ini.WriteInt("Desktop", "Height", ClientHeight());
+    ini.WriteInt("Desktop", "Width", ClientWidth());
 }
 
 void TForm2::Panel1Resize(TComponent*)
