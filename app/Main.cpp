@@ -1,13 +1,17 @@
 #include "Main.h"
 
+#include "Graphic.h"
 #include "Options.h"
 #include "platform/Application.h"
 #include "platform/Checked.h"
+#include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 #include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/SystemInfo.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
 #include "resources/ProgramResources.h"
@@ -17,6 +21,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 using namespace platform;
 
@@ -34,7 +40,62 @@ std::int32_t fromLittleEndian(const BYTE* b)
                                      static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+// Kilobytes of a byte count as the report's signed 32-bit number; beyond 2 TB it stays at
+// the largest such number instead of turning negative.
+std::int32_t kilobytes(std::uint64_t bytes)
+{
+    const std::uint64_t kb = bytes / 1024;
+    return kb > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(kb);
+}
+
+std::string format(const char* pattern, std::int32_t a, std::int32_t b, std::int32_t c = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
 } // namespace
+
+const char* PlatformName(DWORD platformId)
+{
+    switch (platformId) {
+    case VER_PLATFORM_WIN32s:
+        return "Windows 3.1";
+    case VER_PLATFORM_WIN32_WINDOWS:
+        return "Windows 95";
+    case VER_PLATFORM_WIN32_NT:
+        return "Windows NT";
+    case VER_PLATFORM_LINUX:
+        return "Linux";
+    default:
+        return "";
+    }
+}
+
+const char* ProcessorName(DWORD processorType)
+{
+    switch (processorType) {
+    case PROCESSOR_INTEL_386:
+        return "80386";
+    case PROCESSOR_INTEL_486:
+        return "80486";
+    case PROCESSOR_INTEL_PENTIUM:
+        return "Pentium";
+    case PROCESSOR_MIPS_R4000:
+        return "MIPS R4000";
+    case PROCESSOR_ALPHA_21064:
+        return "ALPHA 21064";
+    case PROCESSOR_AMD_X8664:
+        return "x86-64";
+    case PROCESSOR_ARM64:
+        return "ARM64";
+    default:
+        return "";
+    }
+}
 
 std::int32_t LoadLevel(std::int32_t load)
 {
@@ -71,6 +132,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     CPUStatistics1->OnClick = [this](TComponent* s) { CPUStatistics1Click(s); };
     SystemInfo1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     SystemInfo1->SetCaption("&System Info");
+    SystemInfo1->OnClick = [this](TComponent* s) { TrayIcon1DblClick(s); };
     N2 = std::make_unique<TMenuItem>(PopupMenu1.get());
     N2->SetCaption("-");
     Properties1 = std::make_unique<TMenuItem>(PopupMenu1.get());
@@ -89,6 +151,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
                             Help1.get(), About1.get(), N1.get(), Exit1.get()})
         PopupMenu1->Add(item);
     TrayIcon1->SetPopupMenu(PopupMenu1.get());
+
+    JustOne321 = std::make_unique<TJustOne32>(this);
 }
 
 TForm1::~TForm1()
@@ -148,6 +212,65 @@ void TForm1::Timer1Timer(TComponent*)
     TrayIcon1->Icon()->SetHandle(LoadIconA(HInstance, name.c_str()));
     TrayIcon1->SetToolTip("CPU Usage: " + std::to_string(load) + " %");
     LastUsage = load;
+    UpdateGraph();
+}
+
+void TForm1::UpdateGraph()
+{
+    // Only a main form without its statistics window (as in tests of the tick) has none.
+    if (!Form2)
+        return;
+    TImage& image = *Form2->Image1;
+    TBitmap& bitmap = image.Bitmap();
+    bitmap.SetWidth(Form2->Panel1->Width());
+    bitmap.SetHeight(Form2->Panel1->Height());
+
+    std::string caption = "[" + SpanText + "s]  -  CPU Usage: ";
+    if (caption.size() > 255)
+        caption.resize(255);
+    Form2->SetCaption(caption + std::to_string(LastUsage) + " %");
+
+    const std::int32_t w = image.Width();
+    const std::int32_t h = image.Height();
+    TCanvas& canvas = image.Canvas();
+    canvas.CopyRect(Rect(0, 0, checked::sub(w, 1), h), canvas, Rect(1, 0, w, h));
+    // The exact integer quotient, truncated toward zero.
+    const std::int32_t idle = checked::div(checked::mul(h, checked::sub(100, LastUsage)), 100);
+    const std::int32_t x = checked::sub(w, 1);
+    canvas.Brush().Color = GraphBackColor;
+    canvas.FillRect(Rect(x, 0, w, idle));
+    canvas.Brush().Color = GraphForeColor;
+    canvas.FillRect(Rect(x, idle, w, h));
+    DrawGridLines();
+}
+
+void TForm1::DrawGridLines()
+{
+    TCanvas& canvas = Form2->Image1->Canvas();
+    canvas.Pen().Color = GridLineColor;
+    canvas.Pen().Width = 1;
+    const std::int32_t w = Form2->Image1->Width();
+    const std::int32_t half = checked::div(GraphMid, 2);
+    canvas.MoveTo(0, GraphMid);
+    canvas.LineTo(w, GraphMid);
+    canvas.MoveTo(0, half);
+    canvas.LineTo(w, half);
+    const std::int32_t lower = checked::add(GraphMid, half);
+    canvas.MoveTo(0, lower);
+    canvas.LineTo(w, lower);
+}
+
+void TForm1::CPUStatistics1Click(TComponent*)
+{
+    if (StatsGuard)
+        return;
+    StatsGuard = true;
+    Form2->Show();
+    if (StatsOnTop)
+        SetWindowPos(Form2->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    else
+        SetForegroundWindow(Form2->Handle());
+    StatsGuard = false;
 }
 
 void TForm1::FormClose(TComponent*, TCloseAction&)
@@ -160,6 +283,55 @@ void TForm1::FormClose(TComponent*, TCloseAction&)
 
 void TForm1::Exit1Click(TComponent*) { Close(); }
 
+void TForm1::TrayIcon1DblClick(TComponent*)
+{
+    if (SysInfoBusy)
+        return;
+    SysInfoBusy = true;
+    TWinRegistry registry(HKEY_DYN_DATA, kStatsKey);
+    // Declared after the registry so it runs first on the way out: SysInfoBusy is cleared
+    // also when the thread read fails, so the command works again after the error report.
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{SysInfoBusy};
+
+    OSVERSIONINFO version;
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
+    GetVersionExA(&version);
+    const std::string systemName = PlatformName(version.dwPlatformId);
+    const std::string versionText =
+        format("%d.%d   Build %d", static_cast<std::int32_t>(version.dwMajorVersion),
+               static_cast<std::int32_t>(version.dwMinorVersion),
+               static_cast<std::int32_t>(version.dwBuildNumber & 0xFFFF));
+
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    std::string processorText = ProcessorName(system.dwProcessorType);
+    const auto processors = static_cast<std::int32_t>(system.dwNumberOfProcessors);
+    if (processors > 1)
+        processorText = std::to_string(processors) + " " + processorText;
+
+    MEMORYSTATUS memory;
+    memory.dwLength = sizeof(MEMORYSTATUS);
+    GlobalMemoryStatus(&memory);
+    const std::string memoryText = format("Physical Memory:  %d Kb\r\nAvailable Memory:  %d Kb",
+                                          kilobytes(memory.dwTotalPhys),
+                                          kilobytes(memory.dwAvailPhys));
+
+    BYTE buffer[4] = {};
+    // No statistic (fewer than 4 bytes): the count is left blank rather than made up.
+    const bool haveThreads =
+        registry.ReadSubKeyBinary("StatData", "KERNEL\\Threads", buffer, 4) >= 4;
+    const std::string threadLine =
+        "Threads:  " + (haveThreads ? std::to_string(fromLittleEndian(buffer)) : std::string());
+
+    const std::string report = systemName + "\r\n" + "Release " + versionText + "\r\n" + "\r\n" +
+                               "Processor:  " + processorText + "\r\n" + memoryText + "\r\n" +
+                               "\r\n" + threadLine;
+    MessageBoxA(0, report.c_str(), "Quorvane System Info", MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
 void TForm1::Help1Click(TComponent*) { Application->HelpContext(1); }
 
 void CreateProgramForms(TApplication& application)
@@ -168,11 +340,11 @@ void CreateProgramForms(TApplication& application)
     ShowWindow(application.Handle(), SW_HIDE);
     application.Initialize();
     application.SetHelpFile("Quorvane.hlp");
+    // A second instance ends while Form1 loads (JustOne321): the halt unwinds the part
+    // already built, so the tray entry it had added goes away again.
     Form1 = application.CreateForm(std::make_unique<TForm1>());
+    Form2 = application.CreateForm(std::make_unique<TForm2>());
 }
-
-// The statistics window arrives with its own form; until then the command does nothing.
-void TForm1::CPUStatistics1Click(TComponent*) {}
 
 int RunQuorvane(int argc, char** argv)
 {
@@ -191,6 +363,9 @@ int RunQuorvane(int argc, char** argv)
     try {
         TApplication application(QCoreApplication::applicationFilePath().toStdString());
         Application = &application;
+        // Unit Just1_32: detects an earlier instance now; its finalization (the end of this
+        // scope) closes the mutex after the forms are gone.
+        Just1_32Unit just1_32;
         CreateProgramForms(application);
         exitCode = application.Run();
         application.DestroyForms();

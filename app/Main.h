@@ -2,6 +2,7 @@
 // Unit Main: the program's start-up and TForm1, the invisible main form that owns the
 // polling timer, the tray icon and its menu, and holds the state the other forms share.
 
+#include "components/Just1_32.h"
 #include "components/TrayIcon.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
@@ -14,7 +15,8 @@
 
 class TForm1 final : public platform::TForm {
 public:
-    // Loads the form data: properties, then Timer1, TrayIcon1, PopupMenu1 with its items.
+    // Loads the form data: properties, then Timer1, TrayIcon1, PopupMenu1 with its items,
+    // and last JustOne321, which ends a second instance on the spot.
     explicit TForm1(platform::TComponent* owner = nullptr);
     ~TForm1() override;
 
@@ -28,6 +30,7 @@ public:
     std::unique_ptr<platform::TMenuItem> SystemInfo1;
     std::unique_ptr<platform::TMenuItem> CPUStatistics1;
     std::unique_ptr<platform::TMenuItem> Properties1;
+    std::unique_ptr<TJustOne32> JustOne321;
     std::unique_ptr<platform::TMenuItem> Help1;
     std::unique_ptr<platform::TMenuItem> N2;
 
@@ -36,8 +39,14 @@ public:
     void Timer1Timer(platform::TComponent* Sender);
     void FormClose(platform::TComponent* Sender, platform::TCloseAction& Action);
     void Exit1Click(platform::TComponent* Sender);
+    // The "&System Info" report (the name is historical: no tray double-click runs it).
+    void TrayIcon1DblClick(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
     void CPUStatistics1Click(platform::TComponent* Sender);
+
+    // The chart: one column per tick on the statistics window's surface, and its caption.
+    void UpdateGraph();
+    void DrawGridLines();
 
     // The palette colour of a settings index (uses no state of the form).
     platform::TColor PaletteColor(std::int32_t index) const;
@@ -69,6 +78,11 @@ class TApplication;
 // Start-up once the application object exists: hides its window (no task-bar button), sets
 // the help file and creates the forms.
 void CreateProgramForms(platform::TApplication& application);
+
+// Names of the platform ids and processor types in the System Info report; empty for an
+// unlisted one.
+const char* PlatformName(platform::DWORD platformId);
+const char* ProcessorName(platform::DWORD processorType);
 
 // The whole program: start-up, message loop, shutdown. Returns the exit code.
 int RunQuorvane(int argc, char** argv);

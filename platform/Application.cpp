@@ -10,6 +10,7 @@
 #include "Windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <cctype>
@@ -17,6 +18,31 @@
 namespace platform {
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// A click on the task-bar button activates the application window; like the old
+// platform, hand the activation on to the form the user sees.
+class ButtonActivation final : public QObject {
+public:
+    explicit ButtonActivation(TApplication& application) : m_application(application) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched == m_application.Window()) {
+            if (QWidget* form = m_application.VisibleForm()) {
+                form->raise();
+                form->activateWindow();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TApplication& m_application;
+};
+
+} // namespace
 
 TApplication::TApplication(const std::string& programFileName)
     : m_title(DefaultTitle(programFileName)), m_window(std::make_unique<QWidget>())
@@ -26,6 +52,16 @@ TApplication::TApplication(const std::string& programFileName)
     if (const HICON icon = LoadIconA(HInstance, "MAINICON"))
         QApplication::setWindowIcon(iconForHandle(icon));
     m_window->setWindowTitle(QString::fromLocal8Bit(m_title.c_str()));
+    // The application window is the program's task-bar button: shown, it is a normal
+    // top-level window (so task lists show it, by this title) without a frame, 1 x 1 pixel,
+    // placed past the bottom-right corner of the screen so nothing of it is seen, and never
+    // taking the focus when it appears. Hidden, it is unmapped and no task list shows it.
+    m_window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_window->setFixedSize(1, 1);
+    m_window->move(32000, 32000);
+    m_activation = std::make_unique<ButtonActivation>(*this);
+    m_window->installEventFilter(m_activation.get());
     // A native window from the start, so that another instance's window search meets it.
     m_window->setAttribute(Qt::WA_NativeWindow);
     m_window->winId();
@@ -58,6 +94,14 @@ void TApplication::SetTitle(const std::string& title)
 {
     m_title = title;
     m_window->setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+}
+
+QWidget* TApplication::VisibleForm() const
+{
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
+        if (it->get() != m_mainForm && (*it)->isVisible())
+            return it->get();
+    return nullptr;
 }
 
 void TApplication::adopt(std::unique_ptr<TForm> form)

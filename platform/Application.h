@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 class QWidget;
 
 namespace platform {
@@ -34,6 +36,8 @@ public:
     void SetHelpFile(const std::string& file) { m_helpFile = file; }
     HWND Handle() const { return m_handle; }
     QWidget* Window() const { return m_window.get(); }
+    // The newest visible form other than the main form, if any.
+    QWidget* VisibleForm() const;
 
     // Takes ownership of a form built by the caller; the first one becomes the main form.
     // The form's create handler runs through the error report, as any handler does.
@@ -71,6 +75,7 @@ private:
     std::string m_title;
     std::string m_helpFile;
     std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QObject> m_activation;
     HWND m_handle = 0;
     std::vector<std::unique_ptr<TForm>> m_forms;
     TForm* m_mainForm = nullptr;

@@ -10,11 +10,108 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 
+#include <xcb/xcb.h>
+
 namespace platform {
+
+namespace {
+
+// Keeps a window off the task bar. Only an unmapped window takes this reliably (not every
+// panel follows a change on a shown one), and the window manager drops the state when the
+// window is withdrawn, so it is set before every show.
+void skipTaskBar(QWidget* widget)
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* c = x11->connection();
+    const auto window = static_cast<xcb_window_t>(widget->winId());
+    auto intern = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        free(reply);
+        return atom;
+    };
+    const xcb_atom_t state = intern("_NET_WM_STATE");
+    const xcb_atom_t skip = intern("_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
+        return;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool present = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        present = std::find(atoms, atoms + n, skip) != atoms + n;
+    }
+    free(reply);
+    if (!present)
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &skip);
+    xcb_flush(c);
+}
+
+} // namespace
+
+void TAlignedControl::SetAlign(TAlign align)
+{
+    if (align == m_align)
+        return;
+    m_align = align;
+    if (QWidget* parent = alignedWidget()->parentWidget())
+        AlignControls(parent, AlignRect(parent));
+}
+
+QRect AlignRect(QWidget* parent)
+{
+    // A panel reports its client area through this property; any other widget is all client.
+    const QVariant inset = parent->property("quorvaneClientRect");
+    return inset.isValid() ? inset.toRect() : parent->rect();
+}
+
+void AlignControls(QWidget* parent, const QRect& clientRect)
+{
+    QRect rest = clientRect;
+    for (TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                        TAlign::alClient}) {
+        for (QObject* child : parent->children()) {
+            auto* control = dynamic_cast<TAlignedControl*>(child);
+            if (!control || control->Align() != kind)
+                continue;
+            const QSize size = control->alignedWidget()->size();
+            QRect r = rest;
+            switch (kind) {
+            case TAlign::alTop:
+                r.setHeight(size.height());
+                rest.setTop(r.bottom() + 1);
+                break;
+            case TAlign::alBottom:
+                r.setTop(rest.bottom() + 1 - size.height());
+                rest.setBottom(r.top() - 1);
+                break;
+            case TAlign::alLeft:
+                r.setWidth(size.width());
+                rest.setLeft(r.right() + 1);
+                break;
+            case TAlign::alRight:
+                r.setLeft(rest.right() + 1 - size.width());
+                rest.setRight(r.left() - 1);
+                break;
+            default:
+                break;
+            }
+            control->placeAt(r);
+        }
+    }
+}
 
 int ScreenPixelsPerInch()
 {
@@ -57,15 +154,24 @@ void TForm::SetCaption(const std::string& caption)
 
 void TForm::SetClientSize(int width, int height)
 {
+    width = std::max(0, width);
+    height = std::max(0, height);
     if (minimumSize() == maximumSize())
         setFixedSize(width, height);
     else
         resize(width, height);
+    realign();
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style)
 {
-    if (style == TFormBorderStyle::bsDialog) {
+    m_borderStyle = style;
+    if (style == TFormBorderStyle::bsSizeToolWin || style == TFormBorderStyle::bsToolWindow) {
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
+    } else if (style == TFormBorderStyle::bsNone) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    } else if (style == TFormBorderStyle::bsDialog) {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
         setFixedSize(size());
@@ -85,11 +191,73 @@ void TForm::centreOnScreen()
     move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
+QSize TForm::frameExtent() const
+{
+    const QRect frame = frameGeometry();
+    if (frame.size() != size())
+        return frame.size() - size();
+    // Not on screen yet: the frame the forms were designed with (4-pixel borders around,
+    // and a caption bar, small for tool windows).
+    switch (m_borderStyle) {
+    case TFormBorderStyle::bsNone:
+        return {0, 0};
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+        return {8, 32};
+    default:
+        return {8, 38};
+    }
+}
+
+void TForm::realign()
+{
+    if (size() == m_alignedSize)
+        return;
+    m_alignedSize = size();
+    AlignControls(this, rect());
+    if (OnResize)
+        dispatch([this] { OnResize(this); });
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    realign();
+}
+
+bool TForm::OffScreen() const
+{
+    const QRect frame(Left(), Top(), Width(), Height());
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().intersects(frame))
+            return false;
+    return true;
+}
+
 void TForm::Show()
 {
-    if (!isVisible() && m_position == TPosition::poScreenCenter)
-        centreOnScreen();
-    show();
+    if (!isVisible()) {
+        if (m_position == TPosition::poScreenCenter)
+            centreOnScreen();
+        if (OnShow)
+            OnShow(this);
+        // WORKAROUND: X11 window managers pull a window mapped off screen back onto it, and
+        // answer the map after a quick hide with a stale size. A form placed wholly off the
+        // screen is made visible with its native windows but never mapped.
+        setAttribute(Qt::WA_DontShowOnScreen, OffScreen());
+        if (m_borderStyle == TFormBorderStyle::bsSizeToolWin ||
+            m_borderStyle == TFormBorderStyle::bsToolWindow)
+            skipTaskBar(this);
+        const bool firstOnScreen = !m_framed && isWindow() && !OffScreen();
+        const QPoint framePos(Left(), Top());
+        show();
+        if (firstOnScreen) {
+            // Until the window manager has framed the window once, Qt places the client
+            // area where the frame should go; say that the position is the frame's.
+            windowHandle()->setFramePosition(framePos);
+            m_framed = true;
+        }
+    }
     raise();
 }
 
@@ -134,7 +302,14 @@ void TForm::SetModalResult(int result)
         m_modalLoop->exit();
 }
 
-void TForm::Hide() { hide(); }
+void TForm::Hide()
+{
+    if (!isVisible())
+        return;
+    if (OnHide)
+        OnHide(this);
+    hide();
+}
 
 void TForm::Close()
 {

@@ -37,7 +37,9 @@ private:
 };
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-enum class TFormBorderStyle { bsSizeable, bsDialog };
+// bsDialog: fixed size, title bar with a close box only. bsSizeToolWin: sizing border, small
+// caption with a close box only, no task-bar entry.
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TPosition { poDesigned, poScreenCenter };
 
 // Modal results.
@@ -64,6 +66,31 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
                       ssDouble = 64;
+// Where a control sits in its parent's client area; alClient takes what the others leave.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// A child control that its parent places by TAlign.
+class TAlignedControl {
+public:
+    virtual ~TAlignedControl() = default;
+    TAlign Align() const { return m_align; }
+    void SetAlign(TAlign align);
+
+    // Takes the rectangle its parent gives it (parent coordinates).
+    virtual void placeAt(const QRect& rect) = 0;
+    virtual QWidget* alignedWidget() = 0;
+
+private:
+    TAlign m_align = TAlign::alNone;
+};
+
+// Places the aligned children of parent within clientRect: top, bottom, left, right, then
+// client, in creation order within each kind.
+void AlignControls(QWidget* parent, const QRect& clientRect);
+// The rectangle a parent gives its aligned children (its client area).
+QRect AlignRect(QWidget* parent);
+
+using TNotifyEvent = std::function<void(TComponent* sender)>;
 
 // A top-level form. Handlers are plain function objects assigned by the form's data
 // (its constructor); the stand-in runs them through the error report.
@@ -81,21 +108,33 @@ public:
     // Outer frame position, screen pixels.
     int Left() const { return frameGeometry().x(); }
     int Top() const { return frameGeometry().y(); }
-    void SetLeft(int left) { move(left, y()); }
-    void SetTop(int top) { move(x(), top); }
+    void SetLeft(int left) { move(left, Top()); }
+    void SetTop(int top) { move(Left(), top); }
+
+    // Outer size: the client size plus the frame, as the window manager draws it once the
+    // window has been on screen, and as the form was designed until then.
+    int Width() const { return width() + frameExtent().width(); }
+    int Height() const { return height() + frameExtent().height(); }
+    void SetWidth(int width) { SetClientWidth(width - frameExtent().width()); }
+    void SetHeight(int height) { SetClientHeight(height - frameExtent().height()); }
 
     // Client area size in pixels.
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
     void SetClientSize(int width, int height);
+    void SetClientWidth(int width) { SetClientSize(width, height()); }
+    void SetClientHeight(int height) { SetClientSize(width(), height); }
 
-    // bsDialog: fixed size, title bar with a close box only.
+    TFormBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
     // poScreenCenter centres the form on the primary screen whenever it is shown.
     void SetPosition(TPosition position) { m_position = position; }
 
+    // Show runs OnShow and Hide runs OnHide, each before the window changes on screen.
     void Show();
     void Hide();
+    // True when the outer frame lies on no screen at all.
+    bool OffScreen() const;
     // Shows the form application-modal and runs a nested message loop (timers, the tray and
     // other windows keep going) until the modal result is set or the application ends; then
     // hides it. Returns the modal result (mrCancel when the application ended).
@@ -115,16 +154,26 @@ public:
 
     std::function<void(TComponent*)> OnCreate;
     std::function<void(TComponent*, TCloseAction&)> OnClose;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    // After each change of the client size, once the aligned controls have their new size.
+    TNotifyEvent OnResize;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Enter clicks the focused push button or else the default button, Esc the cancel button.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void centreOnScreen();
+    QSize frameExtent() const;
+    void realign();
 
     HWND m_handle = 0;
+    TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
+    QSize m_alignedSize;
+    bool m_framed = false;
     TPosition m_position = TPosition::poDesigned;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;

@@ -10,7 +10,7 @@ run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
           libxcb-icccm4-dev libxcb-ewmh-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 openbox dbus dbus-x11 jq procps sysstat
-           clang libclang-rt-14-dev desktop-file-utils appstream)
+           clang libclang-rt-14-dev desktop-file-utils appstream strace)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -1,5 +1,6 @@
 // The main form's start-up, tick, help and exit against the registry, window and dialog fakes.
 
+#include "app/Graphic.h"
 #include "app/Main.h"
 
 #include "platform/Application.h"
@@ -119,7 +120,9 @@ TEST_F(MainFormTest, StartUpHidesTheFormAndRetitlesTheApplication)
     EXPECT_EQ(form->y(), windowing.screenHeight) << "moved below the screen";
     EXPECT_TRUE(form->TrayIcon1->Active());
     EXPECT_EQ(form->Timer1->Interval(), 500u);
-    EXPECT_EQ(form->SpanText, "");
+    // Left empty by the main form; the statistics window's creation fills it.
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(form->SpanText, ChartSpanText(Form2->Image1->Width(), 500));
 }
 
 TEST_F(MainFormTest, TickShowsTheLevelIconAndTooltipOfTheLoad)

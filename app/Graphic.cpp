@@ -1,0 +1,138 @@
+#include "Graphic.h"
+
+#include "Main.h"
+#include "platform/Application.h"
+#include "platform/Checked.h"
+#include "platform/Windows.h"
+#include "settings/IniFile.h"
+#include "settings/Mappings.h"
+
+#include <limits>
+
+using namespace platform;
+
+TForm2* Form2 = nullptr;
+bool FirstResizePending = true;
+
+std::string ChartSpanText(std::int32_t imageWidth, std::int32_t intervalMs)
+{
+    return std::to_string(checked::div(checked::mul(imageWidth, intervalMs), 1000));
+}
+
+namespace {
+
+std::int32_t timerInterval()
+{
+    const unsigned interval = Form1->Timer1->Interval();
+    if (interval > static_cast<unsigned>(std::numeric_limits<std::int32_t>::max()))
+        throw EIntOverflow();
+    return static_cast<std::int32_t>(interval);
+}
+
+} // namespace
+
+TForm2::TForm2(TComponent* owner) : TForm(owner)
+{
+    setObjectName(QStringLiteral("Form2"));
+    move(237, 195);
+    SetBorderStyle(TFormBorderStyle::bsSizeToolWin);
+    SetWidth(408);
+    SetHeight(107);
+    SetCaption("Form2");
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(13);
+    setFont(font);
+
+    Panel1 = std::make_unique<TPanel>(this, this);
+    Panel1->SetBounds(0, 0, 400, 75);
+    Panel1->SetAlign(TAlign::alClient);
+    Panel1->SetBevelOuter(TBevelCut::bvLowered);
+    Panel1->SetColor(clWindow);
+    Panel1->SetTabOrder(0);
+
+    Image1 = std::make_unique<TImage>(Panel1.get(), this);
+    Image1->SetBounds(1, 1, 398, 73);
+    Image1->SetAlign(TAlign::alClient);
+
+    // Handlers last: none runs while the form's data is loaded.
+    Panel1->OnResize = [this](TComponent* s) { Panel1Resize(s); };
+    OnClose = [this](TComponent* s, TCloseAction& a) { FormClose(s, a); };
+    OnCreate = [this](TComponent* s) { FormCreate(s); };
+    OnHide = [this](TComponent* s) { FormHide(s); };
+    OnResize = [this](TComponent* s) { FormResize(s); };
+    OnShow = [this](TComponent* s) { FormShow(s); };
+}
+
+TForm2::~TForm2()
+{
+    // Children first, while the form is whole.
+    Image1.reset();
+    Panel1.reset();
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::FormCreate(TComponent*)
+{
+    // Realise the window (and its panel's) off screen; the panel's first notice comes here.
+    SetTop(GetSystemMetrics(SM_CXSCREEN));
+    Show();
+    Hide();
+
+    {
+        // The position defaults use the designed outer size: the client size comes after.
+        const TIniFile ini(settings::kIniFileName);
+        SetTop(ini.ReadInt("Desktop", "Top",
+                           checked::div(checked::sub(GetSystemMetrics(SM_CYSCREEN), Height()), 2)));
+        SetLeft(ini.ReadInt("Desktop", "Left",
+                            checked::div(checked::sub(GetSystemMetrics(SM_CXSCREEN), Width()), 2)));
+        SetClientHeight(ini.ReadInt("Desktop", "Height", 67));
+        SetClientWidth(ini.ReadInt("Desktop", "Width", 364));
+    }
+
+    Form1->SpanText = ChartSpanText(Image1->Width(), timerInterval());
+
+    if (Form1->StatsAtStartup) {
+        Form1->StatsGuard = true;
+        Show();
+        if (Form1->StatsOnTop)
+            SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        else
+            SetForegroundWindow(Handle());
+    }
+}
+
+void TForm2::FormResize(TComponent*)
+{
+    Form1->SpanText = ChartSpanText(Image1->Width(), timerInterval());
+}
+
+void TForm2::FormShow(TComponent*)
+{
+    if (!FirstResizePending)
+        ShowWindow(Application ? Application->Handle() : 0, SW_SHOW);
+}
+
+void TForm2::FormHide(TComponent*) { ShowWindow(Application ? Application->Handle() : 0, SW_HIDE); }
+
+void TForm2::FormClose(TComponent*, TCloseAction&)
+{
+    Form1->StatsGuard = false;
+    TIniFile ini(settings::kIniFileName);
+    ini.WriteInt("Desktop", "Top", Top());
+    ini.WriteInt("Desktop", "Left", Left());
+    ini.WriteInt("Desktop", "Height", ClientHeight());
+    ini.WriteInt("Desktop", "Width", ClientWidth());
+}
+
+void TForm2::Panel1Resize(TComponent*)
+{
+    if (FirstResizePending) {
+        FirstResizePending = false;
+        return;
+    }
+    Form1->GraphMid = checked::div(Image1->Height(), 2);
+    TCanvas& canvas = Image1->Canvas();
+    canvas.Brush().Color = Form1->GraphBackColor;
+    canvas.FillRect(Rect(0, 0, Image1->Width(), Image1->Height()));
+}

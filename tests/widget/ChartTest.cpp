@@ -1,0 +1,365 @@
+// The chart surface and the load graph drawn on it, checked pixel by pixel.
+
+#include "app/Graphic.h"
+#include "app/Main.h"
+#include "platform/Backend.h"
+#include "platform/Exceptions.h"
+#include "platform/Graphics.h"
+#include "support/Fakes.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+constexpr TColor kBack = 0xFFFFFF;
+constexpr TColor kFore = 0x0000FF;
+constexpr TColor kGrid = 0x000000;
+
+// Rows of one surface column as letters: B background, F foreground, G grid, . other.
+std::string column(TCanvas& canvas, int x, int height)
+{
+    std::string s;
+    for (int y = 0; y < height; ++y) {
+        const TColor c = canvas.Pixel(x, y);
+        s += c == kBack ? 'B' : c == kFore ? 'F' : c == kGrid ? 'G' : '.';
+    }
+    return s;
+}
+
+std::string expectedColumn(int height, int idleRows, std::initializer_list<int> gridRows)
+{
+    std::string s;
+    for (int y = 0; y < height; ++y)
+        s += y < idleRows ? 'B' : 'F';
+    for (int g : gridRows)
+        if (g >= 0 && g < height)
+            s[static_cast<std::size_t>(g)] = 'G';
+    return s;
+}
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FirstResizePending = true;
+        m_form1 = std::make_unique<TForm1>();
+        Form1 = m_form1.get();
+        Form1->GraphForeColor = kFore;
+        Form1->GraphBackColor = kBack;
+        Form1->GridLineColor = kGrid;
+        Form1->GraphMid = 32;
+        Form1->SpanText = "181";
+        m_form2 = std::make_unique<TForm2>();
+        Form2 = m_form2.get();
+        // The default client area, set before the panel has a window: no resize notice.
+        Form2->SetClientWidth(364);
+        Form2->SetClientHeight(67);
+    }
+
+    void TearDown() override
+    {
+        m_form2.reset();
+        m_form1.reset();
+        FirstResizePending = true;
+    }
+
+    void sample(std::int32_t load)
+    {
+        Form1->LastUsage = load;
+        Form1->UpdateGraph();
+    }
+
+    TBitmap& surface() { return Form2->Image1->Bitmap(); }
+    TCanvas& canvas() { return surface().Canvas(); }
+
+    // The window shown once, so the panel has had its first resize notice.
+    void realise()
+    {
+        Form2->Show();
+        Form2->Hide();
+        ASSERT_FALSE(FirstResizePending);
+    }
+
+    FakeWindowing m_windowing;
+    ScopedBackend<IWindowing> m_scope{m_windowing};
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+};
+
+TEST_F(ChartTest, WorkedExampleDrawsTheNewestColumnGridAndCaption)
+{
+    ASSERT_EQ(Form2->Image1->Width(), 362);
+    ASSERT_EQ(Form2->Image1->Height(), 65);
+    sample(37);
+
+    EXPECT_EQ(Form2->Caption(), "[181s]  -  CPU Usage: 37 %");
+    ASSERT_EQ(surface().Width(), 364);
+    ASSERT_EQ(surface().Height(), 67);
+    // (65 x 63) div 100 = 40 idle rows, then 25 load rows; grid on 32, 16 and 48.
+    EXPECT_EQ(column(canvas(), 361, 65), expectedColumn(65, 40, {16, 32, 48}));
+    // Older columns: the white of a new surface, crossed by the grid.
+    EXPECT_EQ(column(canvas(), 0, 65), expectedColumn(65, 65, {16, 32, 48}));
+    EXPECT_EQ(column(canvas(), 360, 65), expectedColumn(65, 65, {16, 32, 48}));
+    // The two extra columns and rows of the surface are never drawn.
+    for (int x : {362, 363})
+        for (int y = 0; y < 67; ++y)
+            ASSERT_EQ(canvas().Pixel(x, y), kBack) << x << "," << y;
+    for (int y : {65, 66})
+        for (int x = 0; x < 364; ++x)
+            ASSERT_EQ(canvas().Pixel(x, y), kBack) << x << "," << y;
+}
+
+TEST_F(ChartTest, ColumnSplitForEachLoad)
+{
+    Form1->GraphMid = 0; // all grid lines on row 0, out of the way
+    struct Case {
+        std::int32_t load;
+        int idleRows;
+    };
+    for (const Case c : {Case{0, 65}, Case{1, 64}, Case{50, 32}, Case{99, 0}, Case{100, 0},
+                         Case{101, 0}, Case{250, 0}, Case{-1, 65}, Case{-300, 65}}) {
+        sample(c.load);
+        EXPECT_EQ(column(canvas(), 361, 65), expectedColumn(65, c.idleRows, {0}))
+            << "load " << c.load;
+        EXPECT_EQ(Form2->Caption(), "[181s]  -  CPU Usage: " + std::to_string(c.load) + " %");
+    }
+}
+
+TEST_F(ChartTest, EachSampleScrollsOneColumnLeft)
+{
+    Form1->GraphMid = 0;
+    sample(0);
+    sample(100);
+    sample(50);
+    EXPECT_EQ(column(canvas(), 359, 65), expectedColumn(65, 65, {0}));
+    EXPECT_EQ(column(canvas(), 360, 65), expectedColumn(65, 0, {0}));
+    EXPECT_EQ(column(canvas(), 361, 65), expectedColumn(65, 32, {0}));
+
+    // 360 samples later the first has fallen off the left edge.
+    for (int i = 0; i < 360; ++i)
+        sample(25);
+    EXPECT_EQ(column(canvas(), 0, 65), expectedColumn(65, 0, {0}));
+    EXPECT_EQ(column(canvas(), 1, 65), expectedColumn(65, 32, {0}));
+    EXPECT_EQ(column(canvas(), 2, 65), expectedColumn(65, 48, {0}));
+}
+
+TEST_F(ChartTest, FirstResizeNoticeChangesNothing)
+{
+    sample(80);
+    const QImage before = surface().Image().copy();
+    Form2->Show(); // the panel's first notice
+    EXPECT_FALSE(FirstResizePending);
+    EXPECT_EQ(Form1->GraphMid, 32);
+    EXPECT_EQ(surface().Image(), before);
+    Form2->Hide();
+}
+
+TEST_F(ChartTest, ResizeClearsWithoutGridAndResetsMiddleLine)
+{
+    realise();
+    for (int i = 0; i < 10; ++i)
+        sample(70);
+
+    Form2->SetClientHeight(102); // image height 100
+    EXPECT_EQ(Form1->GraphMid, 50);
+    // The old surface is not resized; what the new image area covers is background.
+    ASSERT_EQ(surface().Height(), 67);
+    for (int x = 0; x < 362; ++x)
+        ASSERT_EQ(column(canvas(), x, 67), std::string(67, 'B')) << x;
+
+    sample(100);
+    ASSERT_EQ(surface().Height(), 102);
+    // Grown rows take the background, the fill colour of the clear.
+    EXPECT_EQ(column(canvas(), 100, 100), expectedColumn(100, 100, {50, 25, 75}));
+    EXPECT_EQ(column(canvas(), 361, 100), expectedColumn(100, 0, {50, 25, 75}));
+    EXPECT_EQ(canvas().Pixel(363, 101), kBack);
+
+    Form2->SetClientHeight(3); // image height 1
+    EXPECT_EQ(Form1->GraphMid, 0);
+    sample(0);
+    EXPECT_EQ(canvas().Pixel(361, 0), kGrid);
+    EXPECT_EQ(canvas().Pixel(0, 0), kGrid);
+}
+
+TEST_F(ChartTest, ResizeWithoutSurfaceCreatesOneOfTheImageSize)
+{
+    realise();
+    ASSERT_FALSE(Form2->Image1->HasBitmap());
+    Form1->GraphBackColor = 0x00FF00;
+    Form2->SetClientWidth(200);
+    ASSERT_TRUE(Form2->Image1->HasBitmap());
+    EXPECT_EQ(surface().Width(), 198);
+    EXPECT_EQ(surface().Height(), 65);
+    EXPECT_EQ(canvas().Pixel(197, 64), 0x00FF00);
+    // The next sample grows it to the panel's size in the background colour.
+    sample(0);
+    EXPECT_EQ(surface().Width(), 200);
+    EXPECT_EQ(canvas().Pixel(199, 66), 0x00FF00);
+}
+
+TEST_F(ChartTest, ColourChangeAffectsLaterColumnsAndTheWholeGrid)
+{
+    sample(100);
+    Form1->GraphForeColor = 0xFF0000;
+    Form1->GridLineColor = 0xFFFFFF;
+    sample(100);
+    // The earlier column keeps its red; the new one is blue.
+    EXPECT_EQ(canvas().Pixel(360, 60), kFore);
+    EXPECT_EQ(canvas().Pixel(361, 60), 0xFF0000);
+    // The grid takes the new colour along the full width at once.
+    for (int x = 0; x < 362; ++x)
+        ASSERT_EQ(canvas().Pixel(x, 48), 0xFFFFFF) << x;
+    EXPECT_EQ(canvas().Pixel(362, 48), kBack);
+}
+
+TEST_F(ChartTest, CaptionTextIsCutAfterTheLabelAt255)
+{
+    Form1->SpanText = std::string(250, '9');
+    sample(5);
+    const std::string head = ("[" + std::string(250, '9') + "s]  -  CPU Usage: ").substr(0, 255);
+    EXPECT_EQ(Form2->Caption(), head + "5 %");
+}
+
+TEST_F(ChartTest, OverflowEndsTheDrawingWithTheIntegerError)
+{
+    sample(10);
+    Form1->LastUsage = INT32_MIN;
+    EXPECT_THROW(Form1->UpdateGraph(), EIntOverflow);
+    Form1->LastUsage = -100000000; // 65 x 100000100 overflows
+    EXPECT_THROW(Form1->UpdateGraph(), EIntOverflow);
+}
+
+TEST_F(ChartTest, ShownImageFollowsTheSurface)
+{
+    // What the window shows (its backing store on the offscreen platform) must match the
+    // surface after scrolled samples, including ones drawn before a repaint could happen.
+    Form2->move(0, 0);
+    Form2->Show();
+    for (int i = 0; i < 40; ++i) {
+        sample((i * 37) % 101);
+        if (i % 3 == 0)
+            QCoreApplication::processEvents();
+    }
+    Form2->Hide();
+    for (int i = 0; i < 5; ++i)
+        sample(90); // drawn while hidden
+    Form2->Show();
+    for (int i = 0; i < 5; ++i)
+        sample(i * 20);
+    QCoreApplication::processEvents();
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage shown =
+        screen->grabWindow(Form2->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(shown.width(), 364);
+    const QImage& pixels = surface().Image();
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 362; ++x)
+            ASSERT_EQ(shown.pixel(x + 1, y + 1), pixels.pixel(x, y)) << x << "," << y;
+    Form2->Hide();
+}
+
+TEST(ChartSpanText, SecondsForEachInterval)
+{
+    const std::pair<std::int32_t, const char*> cases[] = {
+        {50, "18"}, {100, "36"}, {250, "90"}, {500, "181"}, {1000, "362"}, {2000, "724"}};
+    for (const auto& [interval, text] : cases)
+        EXPECT_EQ(ChartSpanText(362, interval), text) << interval;
+    EXPECT_EQ(ChartSpanText(1, 999), "0");
+    EXPECT_THROW(ChartSpanText(3000000, 2000), EIntOverflow);
+}
+
+TEST(Bitmap, GrowthKeepsPixelsAndFillsWithTheLastFillColour)
+{
+    TBitmap bitmap;
+    EXPECT_TRUE(bitmap.Empty());
+    bitmap.SetWidth(4);
+    EXPECT_EQ(bitmap.Width(), 4);
+    EXPECT_TRUE(bitmap.Empty());
+    bitmap.SetHeight(3);
+    ASSERT_FALSE(bitmap.Empty());
+    EXPECT_EQ(bitmap.Canvas().Pixel(3, 2), clWhite); // a new surface is white
+
+    bitmap.Canvas().Brush().Color = clRed;
+    bitmap.Canvas().FillRect(Rect(0, 0, 1, 1));
+    bitmap.Canvas().Brush().Color = clBlue; // a brush alone is no fill
+    bitmap.SetWidth(6);
+    bitmap.SetHeight(5);
+    EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), clRed);
+    EXPECT_EQ(bitmap.Canvas().Pixel(3, 2), clWhite);
+    EXPECT_EQ(bitmap.Canvas().Pixel(5, 0), clRed);
+    EXPECT_EQ(bitmap.Canvas().Pixel(0, 4), clRed);
+
+    bitmap.SetWidth(2); // shrinking keeps the top-left
+    EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), clRed);
+    EXPECT_EQ(bitmap.Canvas().Pixel(1, 1), clWhite);
+    EXPECT_EQ(bitmap.Canvas().Pixel(2, 0), -1);
+
+    int resizes = 0;
+    TBitmap::Observer observer;
+    observer.resized = [&] { ++resizes; };
+    bitmap.SetObserver(observer);
+    bitmap.SetWidth(2);
+    bitmap.SetHeight(5);
+    EXPECT_EQ(resizes, 0); // the same size is no change
+}
+
+TEST(Bitmap, LinesLeaveOutTheirEndPoint)
+{
+    TBitmap bitmap(6, 6);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen().Color = clBlack;
+    c.MoveTo(1, 0);
+    c.LineTo(4, 0);
+    c.MoveTo(4, 1);
+    c.LineTo(1, 1); // backwards: 4, 3, 2
+    c.MoveTo(5, 1);
+    c.LineTo(5, 4);
+    c.MoveTo(-3, 5);
+    c.LineTo(100, 5); // clipped
+    const auto row = [&](int y) {
+        std::string s;
+        for (int x = 0; x < 6; ++x)
+            s += c.Pixel(x, y) == clBlack ? '#' : '.';
+        return s;
+    };
+    EXPECT_EQ(row(0), ".###..");
+    EXPECT_EQ(row(1), "..####");
+    EXPECT_EQ(row(2), ".....#");
+    EXPECT_EQ(row(3), ".....#");
+    EXPECT_EQ(row(4), "......");
+    EXPECT_EQ(row(5), "######");
+}
+
+TEST(Bitmap, CopyRectIsAPlainCopyEvenWhenOverlapping)
+{
+    TBitmap bitmap(5, 2);
+    TCanvas& c = bitmap.Canvas();
+    for (int x = 0; x < 5; ++x) {
+        c.Brush().Color = static_cast<TColor>(x + 1);
+        c.FillRect(Rect(x, 0, x + 1, 2));
+    }
+    c.CopyRect(Rect(0, 0, 4, 2), c, Rect(1, 0, 5, 2)); // left by one
+    std::vector<TColor> row;
+    for (int x = 0; x < 5; ++x)
+        row.push_back(c.Pixel(x, 1));
+    EXPECT_EQ(row, (std::vector<TColor>{2, 3, 4, 5, 5}));
+    c.CopyRect(Rect(1, 0, 5, 2), c, Rect(0, 0, 4, 2)); // right by one
+    row.clear();
+    for (int x = 0; x < 5; ++x)
+        row.push_back(c.Pixel(x, 0));
+    EXPECT_EQ(row, (std::vector<TColor>{2, 2, 3, 4, 5}));
+    c.CopyRect(Rect(3, 0, 6, 2), c, Rect(0, 0, 3, 2)); // clipped to the surface
+    EXPECT_EQ(c.Pixel(3, 0), 2);
+    EXPECT_EQ(c.Pixel(4, 0), 2);
+}
+
+} // namespace
