@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Graphic.h"
+#include "Abouttpu.h"
 #include "Options.h"
 #include "platform/Application.h"
 #include "platform/Checked.h"
@@ -142,6 +143,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Help1->OnClick = [this](TComponent* s) { Help1Click(s); };
     About1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     About1->SetCaption("&About");
+    About1->OnClick = [this](TComponent* s) { About1Click(s); };
     N1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     N1->SetCaption("-");
     Exit1 = std::make_unique<TMenuItem>(PopupMenu1.get());
@@ -333,6 +335,14 @@ void TForm1::TrayIcon1DblClick(TComponent*)
 }
 
 void TForm1::Help1Click(TComponent*) { Application->HelpContext(1); }
+
+// No guard: a second command while a box is open opens another box of its own.
+void TForm1::About1Click(TComponent*)
+{
+    auto box = std::make_unique<TAboutBox>(this);
+    box->DoCreate();
+    box->ShowModal();
+}
 
 void CreateProgramForms(TApplication& application)
 {

@@ -42,6 +42,7 @@ public:
     // The "&System Info" report (the name is historical: no tray double-click runs it).
     void TrayIcon1DblClick(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
+    void About1Click(platform::TComponent* Sender);
     void CPUStatistics1Click(platform::TComponent* Sender);
 
     // The chart: one column per tick on the statistics window's surface, and its caption.

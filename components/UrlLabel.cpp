@@ -10,6 +10,9 @@
 
 using namespace platform;
 
+namespace {
+
+// The text without its leading and trailing characters of code 32 or below.
 std::string TrimBlanks(const std::string& text)
 {
     std::size_t first = 0;
@@ -20,6 +23,8 @@ std::string TrimBlanks(const std::string& text)
         --last;
     return text.substr(first, last - first);
 }
+
+} // namespace
 
 TUrlLabel::TUrlLabel(QWidget* parent) : TLabel(parent)
 {

@@ -21,8 +21,6 @@ public:
     platform::TColor ActiveColor() const { return m_ActiveColor; }
     void SetActiveColor(platform::TColor color) { m_ActiveColor = color; }
 
-    platform::TPopupMenu* copyMenu() const { return m_CopyMenu.get(); }
-
     void Click() override;
     void MouseDown(platform::TMouseButton button, int x, int y) override;
     void MouseUp(platform::TMouseButton button, int x, int y) override;
@@ -39,6 +37,3 @@ private:
 
 // The cursor number the hand is registered under.
 constexpr platform::TCursor crHand = 5;
-
-// `text` without the leading and trailing characters of code 32 or below.
-std::string TrimBlanks(const std::string& text);

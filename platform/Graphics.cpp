@@ -74,6 +74,15 @@ void TBitmap::SetHeight(int height)
         resize(Width(), height);
 }
 
+void TBitmap::LoadFromImage(const QImage& image)
+{
+    m_width = image.width();
+    m_height = image.height();
+    m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    if (m_observer.resized)
+        m_observer.resized();
+}
+
 void TBitmap::resize(int width, int height)
 {
     width = std::max(0, width);

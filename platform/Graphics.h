@@ -104,6 +104,8 @@ public:
     int Height() const { return m_height; }
     void SetWidth(int width);
     void SetHeight(int height);
+    // Takes a stored picture's size and pixels, as a form's data loads its bitmap.
+    void LoadFromImage(const QImage& image);
     bool Empty() const { return m_width == 0 || m_height == 0; }
     TColor FillColor() const { return m_fillColor; }
 
