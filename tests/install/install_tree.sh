@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix places the program, its help file, the menu entry,
+# the AppStream metadata and the theme icons; the autostart entry only as its own component.
+set -uo pipefail
+BUILD=${1:?usage: install_tree.sh BUILD_DIR}
+ID=com.example.Quorvane
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+tmp=$(mktemp -d /tmp/quorvane-install.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+
+cmake --install "$BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+expected=(
+    bin/quorvane
+    share/quorvane/Quorvane.hlp
+    share/applications/$ID.desktop
+    share/metainfo/$ID.metainfo.xml
+    share/icons/hicolor/16x16/apps/$ID.png
+    share/icons/hicolor/32x32/apps/$ID.png
+    share/icons/hicolor/48x48/apps/$ID.png
+    share/icons/hicolor/64x64/apps/$ID.png
+)
+for f in "${expected[@]}"; do
+    [ -s "$prefix/$f" ] || fail "missing $f"
+done
+[ -x "$prefix/bin/quorvane" ] || fail "bin/quorvane is not executable"
+
+# Nothing else lands in the tree (no test programs, no benchmarks, no autostart entry).
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$actual" = "$wanted" ] || fail "installed files differ:
+$(diff <(echo "$wanted") <(echo "$actual"))"
+
+# Each icon has its size, and the larger ones are whole-multiple enlargements of the
+# 16 or 32 pixel drawing: no smoothing, no blur.
+icons=$prefix/share/icons/hicolor
+for s in 16 32 48 64; do
+    got=$(identify -format '%wx%h' "$icons/${s}x${s}/apps/$ID.png") || fail "unreadable ${s} px icon"
+    [ "$got" = "${s}x${s}" ] || fail "${s} px icon is $got"
+done
+same() { # same A B: pixel-identical images
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
+convert "$icons/16x16/apps/$ID.png" -filter point -resize 300% "$tmp/48.png"
+same "$tmp/48.png" "$icons/48x48/apps/$ID.png" || fail "48 px icon is not the 16 px gauge tripled"
+convert "$icons/32x32/apps/$ID.png" -filter point -resize 200% "$tmp/64.png"
+same "$tmp/64.png" "$icons/64x64/apps/$ID.png" || fail "64 px icon is not the 32 px gauge doubled"
+# The gauge is drawn, not blank: the 16 px image holds its frame and both fill colours.
+colours=$(convert "$icons/16x16/apps/$ID.png" -format %c histogram:info:- | grep -c .)
+[ "$colours" -ge 4 ] || fail "16 px icon has only $colours colours"
+
+# The menu entry and the metadata point at the program and the icon by the same id.
+grep -qx "Exec=quorvane" "$prefix/share/applications/$ID.desktop" || fail "desktop Exec"
+grep -qx "Icon=$ID" "$prefix/share/applications/$ID.desktop" || fail "desktop Icon"
+grep -q "<launchable type=\"desktop-id\">$ID.desktop</launchable>" \
+    "$prefix/share/metainfo/$ID.metainfo.xml" || fail "metainfo launchable"
+
+# The optional component adds the autostart entry and nothing else.
+cmake --install "$BUILD" --prefix "$prefix" --component autostart >"$tmp/autostart.log" 2>&1 ||
+    { cat "$tmp/autostart.log" >&2; fail "autostart component install failed"; }
+[ -s "$prefix/etc/xdg/autostart/$ID.desktop" ] || fail "autostart entry missing"
+n=$(cd "$prefix" && find . -type f | wc -l)
+[ "$n" -eq $((${#expected[@]} + 1)) ] || fail "autostart component installed $n files in all"
+
+echo "install tree ok: ${#expected[@]} files, autostart component separate"
