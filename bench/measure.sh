@@ -119,13 +119,14 @@ print_table()
             r = per(n50) / per(q50)
             printf "  50 ms shown, naive Qt per sample / quorvane (>= 3): %.2f  %s\n", r, verdict(r >= 3)
         }
-        maxa = 0; maxr = 0
+        maxa = 0; maxr = 0; found = 0
         for (k in prog) if (name[k] ~ /^quorvane/) {
+            found = 1
             if (anon[k] > maxa) maxa = anon[k]
             if (rss[k] > maxr) maxr = rss[k]
         }
-        printf "  quorvane RssAnon max %.2f MB (< 5):                 %s\n", maxa / 1024, verdict(maxa < 5 * 1024)
-        printf "  quorvane RSS max %.1f MB (< 30):                    %s\n", maxr / 1024, verdict(maxr < 30 * 1024)
+        if (found) printf "  quorvane RssAnon max %.2f MB (< 5):                 %s\n", maxa / 1024, verdict(maxa < 5 * 1024)
+        if (found) printf "  quorvane RSS max %.1f MB (< 30):                    %s\n", maxr / 1024, verdict(maxr < 30 * 1024)
         if (sq != "?" && sn != "?")
             printf "  start to icon, quorvane / naive Qt:                %.2f  %s\n", sq / sn, verdict(sq <= sn)
     }' "$1"

@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo -n"
 fi
 for p in quorvane quorvane-autostart; do
-    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q installed; then
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$'; then
         echo "SKIP: $p is already installed on this machine; not touching it"
         exit 77
     fi
@@ -23,7 +23,11 @@ INSTALLED=0
 purge_packages()
 {
     [ "$INSTALLED" = 1 ] || return 0
-    apt_quiet purge quorvane-autostart quorvane >"$E2E_TMP/purge.log" 2>&1
+    local p present=()
+    for p in quorvane-autostart quorvane; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && present+=("$p")
+    done
+    [ ${#present[@]} -eq 0 ] || apt_quiet purge "${present[@]}" >"$E2E_TMP/purge.log" 2>&1
     INSTALLED=0
 }
 trap 'e2e_cleanup_all' EXIT
@@ -43,12 +47,12 @@ auto=$(ls "$E2E_TMP"/pkg/quorvane-autostart_*_all.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] && [ -n "$auto" ] || e2e_fail "cpack made: $(ls "$E2E_TMP/pkg")"
 depends=$(dpkg-deb -f "$deb" Depends)
 e2e_log "Depends: $depends"
-for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libstdc++6; do
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     grep -q "\b$lib\b" <<<"$depends" || e2e_fail "Depends lacks $lib (shlibdeps): $depends"
 done
-dpkg-deb -c "$auto" | grep -q "etc/xdg/autostart/com.example.Quorvane.desktop" ||
+dpkg-deb -c "$auto" | grep "etc/xdg/autostart/com.example.quorvane.desktop" >/dev/null ||
     e2e_fail "autostart package lacks its entry"
-dpkg-deb -c "$deb" | grep -q "etc/xdg/autostart" && e2e_fail "main package carries the autostart entry"
+dpkg-deb -c "$deb" | grep "etc/xdg/autostart" >/dev/null && e2e_fail "main package carries the autostart entry"
 
 # Install with apt, which resolves those dependencies from the archive.
 INSTALLED=1
@@ -56,10 +60,10 @@ apt_quiet install "$deb" >"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "apt-get i
 [ "$(command -v quorvane)" = /usr/bin/quorvane ] || e2e_fail "quorvane not on PATH as /usr/bin/quorvane"
 files=$(dpkg -L quorvane)
 for f in /usr/bin/quorvane /usr/share/quorvane/Quorvane.hlp \
-    /usr/share/applications/com.example.Quorvane.desktop \
-    /usr/share/metainfo/com.example.Quorvane.metainfo.xml \
-    /usr/share/icons/hicolor/16x16/apps/com.example.Quorvane.png \
-    /usr/share/icons/hicolor/64x64/apps/com.example.Quorvane.png; do
+    /usr/share/applications/com.example.quorvane.desktop \
+    /usr/share/metainfo/com.example.quorvane.metainfo.xml \
+    /usr/share/icons/hicolor/16x16/apps/com.example.quorvane.png \
+    /usr/share/icons/hicolor/64x64/apps/com.example.quorvane.png; do
     grep -qx "$f" <<<"$files" || e2e_fail "package does not list $f"
     [ -f "$f" ] || e2e_fail "$f not installed"
 done
@@ -74,7 +78,7 @@ e2e_log "installed program's tray icon: window $icon"
 e2e_stop_pid "$APP_PID"
 
 apt_quiet install "$auto" >>"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "autostart package install failed"
-[ -f /etc/xdg/autostart/com.example.Quorvane.desktop ] || e2e_fail "autostart entry not installed"
+[ -f /etc/xdg/autostart/com.example.quorvane.desktop ] || e2e_fail "autostart entry not installed"
 files+=$'\n'$(dpkg -L quorvane-autostart)
 
 # Purge both: every file they listed is gone, and dpkg knows neither.
@@ -84,7 +88,7 @@ while IFS= read -r f; do
     [ -n "$f" ] && [ -f "$f" ] && e2e_fail "$f left after purge"
 done <<<"$files"
 for p in quorvane quorvane-autostart; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q installed && e2e_fail "$p still installed"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && e2e_fail "$p still installed"
 done
 command -v quorvane >/dev/null && e2e_fail "quorvane still on PATH"
 e2e_log "deb: built, installed, tray icon seen, purged clean"

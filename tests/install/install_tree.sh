@@ -3,7 +3,7 @@
 # the AppStream metadata and the theme icons; the autostart entry only as its own component.
 set -uo pipefail
 BUILD=${1:?usage: install_tree.sh BUILD_DIR}
-ID=com.example.Quorvane
+ID=com.example.quorvane
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/quorvane-install.XXXXXX)

@@ -3,7 +3,7 @@
 # AppStream validators.
 set -uo pipefail
 BUILD=${1:?usage: validate.sh BUILD_DIR}
-ID=com.example.Quorvane
+ID=com.example.quorvane
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/quorvane-validate.XXXXXX)
