@@ -2,7 +2,10 @@
 
 #include "Windows.h"
 
+#include <QClipboard>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -11,13 +14,33 @@ namespace platform {
 
 namespace {
 
+// Ctrl+C copies the box's title and text, as the old platform's boxes did.
+class CopyableMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + QStringLiteral("\n") + rule +
+                                              text() + QStringLiteral("\n") + rule +
+                                              QStringLiteral("OK\n") + rule);
+        event->accept();
+    }
+};
+
 class QtDialogs final : public IDialogs {
 public:
     int messageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT flags) override
     {
         QWidget* ownerWidget = widgetForHandle(owner);
-        QPointer<QMessageBox> box = new QMessageBox(ownerWidget);
+        QPointer<QMessageBox> box = new CopyableMessageBox(ownerWidget);
         box->setAttribute(Qt::WA_DeleteOnClose, false);
         box->setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
         // The report's line breaks are CR LF; Qt wants LF.

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
@@ -344,6 +346,9 @@ TEST(SysInfoBox, TicksGoOnAndNothingIsBlockedWhileItIsOpen)
         }
         if (ticks >= ticksAtOpen + 2 || clock.elapsed() > 10000) {
             ticksWhileOpen = ticks - ticksAtOpen;
+            // Ctrl+C copies title and text, as the old boxes did.
+            QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+            QApplication::sendEvent(box, &copy);
             box->accept();
         }
     });
@@ -353,4 +358,8 @@ TEST(SysInfoBox, TicksGoOnAndNothingIsBlockedWhileItIsOpen)
     EXPECT_FALSE(modal);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nThreads:  1"))) << text.toStdString();
     EXPECT_EQ(visibleBox(), nullptr);
+    const QString rule = QStringLiteral("---------------------------\n");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              rule + QStringLiteral("Quorvane System Info\n") + rule + text + QStringLiteral("\n") +
+                  rule + QStringLiteral("OK\n") + rule);
 }
