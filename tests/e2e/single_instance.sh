@@ -20,7 +20,7 @@ tray_entries()
 {
     local name=$1 w
     for w in $(xwininfo -root -tree 2>/dev/null |
-        awk -v n="(\"$name\" " 'index($0, n) && /^ {6,}0x/ {print $1}'); do
+        awk -v n="(\"$name\" " 'index($0, n) && /^      *0x/ {print $1}'); do
         xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
         xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'WM_STATE(WM_STATE)' && continue
         echo "$w $(e2e_window_pid "$w")"

@@ -46,8 +46,8 @@ xdotool windowactivate --sync "$BOX" >/dev/null 2>&1
 copied()
 {
     xdotool key --clearmodifiers ctrl+c
-    xclip -o -selection clipboard 2>/dev/null | grep -q '^Threads:  ' &&
-        xclip -o -selection clipboard
+    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null | grep -q '^Threads:  ' &&
+        xclip -o -selection clipboard -t UTF8_STRING
 }
 TEXT=$(e2e_wait_output 10 copied) || e2e_fail "could not copy the box's text"
 printf '%s\n' "$TEXT" >"$E2E_TMP/report.txt"
