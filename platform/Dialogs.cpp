@@ -2,6 +2,10 @@
 
 #include "Windows.h"
 
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -10,12 +14,33 @@ namespace platform {
 
 namespace {
 
+// Ctrl+C copies the box's title and text, as the old platform's boxes did.
+class CopyableMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + QStringLiteral("\n") + rule +
+                                              text() + QStringLiteral("\n") + rule +
+                                              QStringLiteral("OK\n") + rule);
+        event->accept();
+    }
+};
+
 class QtDialogs final : public IDialogs {
 public:
     int messageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT flags) override
     {
-        QPointer<QMessageBox> box = new QMessageBox(widgetForHandle(owner));
+        QWidget* ownerWidget = widgetForHandle(owner);
+        QPointer<QMessageBox> box = new CopyableMessageBox(ownerWidget);
         box->setAttribute(Qt::WA_DeleteOnClose, false);
         box->setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
         // The report's line breaks are CR LF; Qt wants LF.
@@ -26,12 +51,18 @@ public:
             box->setIcon(QMessageBox::Critical);
         else if (flags & MB_ICONINFORMATION)
             box->setIcon(QMessageBox::Information);
+        // Only the owner, if any, waits for the answer: the program's other windows, its tray
+        // icon and menu stay usable while the box is open (exec() would block them all).
+        box->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(box.data(), &QDialog::finished, &loop, &QEventLoop::quit);
+        QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        box->show();
         if (flags & MB_SETFOREGROUND) {
-            box->show();
             box->raise();
             box->activateWindow();
         }
-        box->exec();
+        loop.exec(QEventLoop::DialogExec);
         delete box.data();
         return IDOK;
     }

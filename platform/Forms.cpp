@@ -194,10 +194,10 @@ void TForm::centreOnScreen()
 QSize TForm::frameExtent() const
 {
     const QRect frame = frameGeometry();
-    if (frame.size() != size())
+    if (m_framed && frame.size() != size())
         return frame.size() - size();
-    // Not on screen yet: the frame the forms were designed with (4-pixel borders around,
-    // and a caption bar, small for tool windows).
+    // Not on screen yet (a realisation off screen does not count): the frame the forms were
+    // designed with (4-pixel borders around, and a caption bar, small for tool windows).
     switch (m_borderStyle) {
     case TFormBorderStyle::bsNone:
         return {0, 0};

@@ -15,6 +15,9 @@
 #ifndef QUORVANE_DATADIR
 #define QUORVANE_DATADIR "/usr/local/share/quorvane"
 #endif
+#ifndef QUORVANE_BIN_TO_DATADIR
+#define QUORVANE_BIN_TO_DATADIR "../share/quorvane"
+#endif
 
 namespace platform {
 
@@ -106,8 +109,12 @@ std::string findHelpFile(const std::string& helpFile, const std::vector<std::str
 std::vector<std::string> helpDirectories()
 {
     std::vector<std::string> dirs;
-    if (QCoreApplication::instance())
-        dirs.push_back(QCoreApplication::applicationDirPath().toStdString());
+    if (QCoreApplication::instance()) {
+        const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+        dirs.push_back(bin);
+        // A package installs under another prefix than the one the build was configured for.
+        dirs.push_back(bin + "/" QUORVANE_BIN_TO_DATADIR);
+    }
     dirs.push_back(QUORVANE_DATADIR);
     return dirs;
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
@@ -298,7 +300,19 @@ TEST_F(SysInfoReport, TheMenuItemRunsItAndASecondChoiceWhileOpenDoesNothing)
     EXPECT_EQ(dialogs.texts.size(), 2u);
 }
 
-TEST(SysInfoBox, TicksGoOnWhileItIsOpen)
+namespace {
+
+QMessageBox* visibleBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SysInfoBox, TicksGoOnAndNothingIsBlockedWhileItIsOpen)
 {
     InProcessRegistry registry;
     ScopedBackend<IRegistry> registryScope(registry);
@@ -314,26 +328,38 @@ TEST(SysInfoBox, TicksGoOnWhileItIsOpen)
     form.Timer1->SetInterval(50);
     QString text;
     int ticksWhileOpen = -1;
+    bool modal = true;
     // The real box: wait for it, then for two ticks, then close it.
     QTimer poll;
     QElapsedTimer clock;
     clock.start();
     int ticksAtOpen = -1;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QMessageBox* box = visibleBox();
         if (!box)
             return;
         if (ticksAtOpen < 0) {
             ticksAtOpen = ticks;
             text = box->text();
+            // No owner: the box blocks no other window of the program.
+            modal = QApplication::activeModalWidget() != nullptr || box->isModal();
         }
         if (ticks >= ticksAtOpen + 2 || clock.elapsed() > 10000) {
             ticksWhileOpen = ticks - ticksAtOpen;
+            // Ctrl+C copies title and text, as the old boxes did.
+            QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+            QApplication::sendEvent(box, &copy);
             box->accept();
         }
     });
     poll.start(10);
     form.TrayIcon1DblClick(&form);
     EXPECT_GE(ticksWhileOpen, 2);
+    EXPECT_FALSE(modal);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nThreads:  1"))) << text.toStdString();
+    EXPECT_EQ(visibleBox(), nullptr);
+    const QString rule = QStringLiteral("---------------------------\n");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              rule + QStringLiteral("Quorvane System Info\n") + rule + text + QStringLiteral("\n") +
+                  rule + QStringLiteral("OK\n") + rule);
 }

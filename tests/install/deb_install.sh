@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Debian packages: built by CPack with their library dependencies found from the binary,
+# installed with apt on this machine, `quorvane` started from PATH under Xvfb shows its tray
+# icon, the autostart package adds its entry, and purging both leaves none of their files.
+source "$(dirname "$0")/../e2e/lib.sh"
+BUILD=${1:?usage: deb_install.sh BUILD_DIR}
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo -n true 2>/dev/null || { echo "SKIP: needs root or password-less sudo for apt"; exit 77; }
+    sudo="sudo -n"
+fi
+for p in quorvane quorvane-autostart; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$'; then
+        echo "SKIP: $p is already installed on this machine; not touching it"
+        exit 77
+    fi
+done
+
+e2e_init
+apt_quiet() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=120 "$@"; }
+INSTALLED=0
+purge_packages()
+{
+    [ "$INSTALLED" = 1 ] || return 0
+    local p present=()
+    for p in quorvane-autostart quorvane; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && present+=("$p")
+    done
+    [ ${#present[@]} -eq 0 ] || apt_quiet purge "${present[@]}" >"$E2E_TMP/purge.log" 2>&1
+    INSTALLED=0
+}
+trap 'e2e_cleanup_all' EXIT
+e2e_cleanup_all()
+{
+    local keep=${E2E_KEEP:-}
+    E2E_KEEP=1 e2e_cleanup
+    purge_packages
+    [ -z "$keep" ] && rm -rf "$E2E_TMP"
+}
+
+# Build the packages from this build tree.
+cpack --config "$BUILD/CPackConfig.cmake" -B "$E2E_TMP/pkg" >"$E2E_TMP/cpack.log" 2>&1 ||
+    e2e_fail "cpack failed"
+deb=$(ls "$E2E_TMP"/pkg/quorvane_*_*.deb 2>/dev/null | head -n1)
+auto=$(ls "$E2E_TMP"/pkg/quorvane-autostart_*_all.deb 2>/dev/null | head -n1)
+[ -n "$deb" ] && [ -n "$auto" ] || e2e_fail "cpack made: $(ls "$E2E_TMP/pkg")"
+depends=$(dpkg-deb -f "$deb" Depends)
+e2e_log "Depends: $depends"
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    grep -q "\b$lib\b" <<<"$depends" || e2e_fail "Depends lacks $lib (shlibdeps): $depends"
+done
+dpkg-deb -c "$auto" | grep "etc/xdg/autostart/com.example.quorvane.desktop" >/dev/null ||
+    e2e_fail "autostart package lacks its entry"
+dpkg-deb -c "$deb" | grep "etc/xdg/autostart" >/dev/null && e2e_fail "main package carries the autostart entry"
+
+# Install with apt, which resolves those dependencies from the archive.
+INSTALLED=1
+apt_quiet install "$deb" >"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "apt-get install failed"
+[ "$(command -v quorvane)" = /usr/bin/quorvane ] || e2e_fail "quorvane not on PATH as /usr/bin/quorvane"
+files=$(dpkg -L quorvane)
+for f in /usr/bin/quorvane /usr/share/quorvane/Quorvane.hlp \
+    /usr/share/applications/com.example.quorvane.desktop \
+    /usr/share/metainfo/com.example.quorvane.metainfo.xml; do
+    grep -qx "$f" <<<"$files" || e2e_fail "package does not list $f"
+    [ -f "$f" ] || e2e_fail "$f not installed"
+done
+
+# Start it by name from PATH with a tray host and see the icon embedded.
+e2e_xvfb
+e2e_tray trayer
+e2e_start_app quorvane
+icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon from the installed program"
+e2e_log "installed program's tray icon: window $icon"
+[ "$(readlink "/proc/$APP_PID/exe")" = /usr/bin/quorvane ] || e2e_fail "running binary is $(readlink "/proc/$APP_PID/exe")"
+e2e_stop_pid "$APP_PID"
+
+apt_quiet install "$auto" >>"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "autostart package install failed"
+[ -f /etc/xdg/autostart/com.example.quorvane.desktop ] || e2e_fail "autostart entry not installed"
+files+=$'\n'$(dpkg -L quorvane-autostart)
+
+# Purge both: every file they listed is gone, and dpkg knows neither.
+apt_quiet purge quorvane-autostart quorvane >"$E2E_TMP/purge.log" 2>&1 || e2e_fail "apt-get purge failed"
+INSTALLED=0
+while IFS= read -r f; do
+    [ -n "$f" ] && [ -f "$f" ] && e2e_fail "$f left after purge"
+done <<<"$files"
+for p in quorvane quorvane-autostart; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && e2e_fail "$p still installed"
+done
+command -v quorvane >/dev/null && e2e_fail "quorvane still on PATH"
+e2e_log "deb: built, installed, tray icon seen, purged clean"
+exit 0
