@@ -138,6 +138,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     N2->SetCaption("-");
     Properties1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     Properties1->SetCaption("&Properties");
+    Properties1->OnClick = [this](TComponent* s) { Properties1Click(s); };
     Help1 = std::make_unique<TMenuItem>(PopupMenu1.get());
     Help1->SetCaption("&Help");
     Help1->OnClick = [this](TComponent* s) { Help1Click(s); };
@@ -342,6 +343,19 @@ void TForm1::About1Click(TComponent*)
     auto box = std::make_unique<TAboutBox>(this);
     box->DoCreate();
     box->ShowModal();
+}
+
+void TForm1::Properties1Click(TComponent*)
+{
+    {
+        const auto dialog = std::make_unique<TForm3>(this);
+        dialog->DoCreate();
+        dialog->ShowModal();
+    }
+    // After OK, Cancel, the close box and a failed write alike.
+    if (Form2)
+        SpanText = ChartSpanText(Form2->Image1->Width(),
+                                 static_cast<std::int32_t>(Timer1->Interval()));
 }
 
 void CreateProgramForms(TApplication& application)

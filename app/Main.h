@@ -43,6 +43,7 @@ public:
     void TrayIcon1DblClick(platform::TComponent* Sender);
     void Help1Click(platform::TComponent* Sender);
     void About1Click(platform::TComponent* Sender);
+    void Properties1Click(platform::TComponent* Sender);
     void CPUStatistics1Click(platform::TComponent* Sender);
 
     // The chart: one column per tick on the statistics window's surface, and its caption.

@@ -1,6 +1,7 @@
 // The Properties dialog: its form data, what it reads from the settings file, what OK
 // writes and applies to the main form, Cancel, and a failing write.
 
+#include "app/Graphic.h"
 #include "app/Main.h"
 #include "app/Options.h"
 #include "platform/Application.h"
@@ -365,3 +366,47 @@ TEST_F(Properties, EnterIsOkAndEscIsCancel)
     }
 }
 
+
+TEST_F(Properties, TheMenuCommandRecomputesTheChartSpanHoweverTheDialogEnds)
+{
+    auto stats = std::make_unique<TForm2>();
+    Form2 = stats.get();
+    stats->FormCreate(stats.get());
+    ASSERT_EQ(Form2->Image1->Width(), 362);
+
+    struct Case {
+        const char* name;
+        std::function<void(TForm3&)> act;
+        const char* span;
+    };
+    const auto pick = [](int frequency) {
+        return [frequency](TForm3& d) { d.RadioGroup2->Button(frequency)->click(); };
+    };
+    const std::vector<Case> cases{
+        {"OK with 2 s", [&](TForm3& d) { pick(5)(d); d.BitBtn1->click(); }, "724"},
+        {"OK with 50 ms", [&](TForm3& d) { pick(0)(d); d.BitBtn1->click(); }, "18"},
+        {"Cancel", [&](TForm3& d) { pick(5)(d); d.BitBtn2->click(); }, "18"},
+        {"close box", [&](TForm3& d) { pick(5)(d); d.close(); }, "18"},
+        {"failed write", [&](TForm3& d) {
+             profile.failWritesAfter = 0;
+             pick(5)(d);
+             d.BitBtn1->click();
+         }, "18"},
+    };
+    for (const Case& c : cases) {
+        main->SpanText = "stale";
+        TForm3* seen = nullptr;
+        QTimer::singleShot(0, [&] {
+            seen = dynamic_cast<TForm3*>(QApplication::activeModalWidget());
+            if (seen)
+                c.act(*seen);
+        });
+        main->Properties1->Click();
+        ASSERT_NE(seen, nullptr) << c.name;
+        EXPECT_EQ(main->SpanText, c.span) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+    }
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    stats.reset();
+    Form2 = nullptr;
+}

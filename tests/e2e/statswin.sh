@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Statistics window on a real display with openbox and a tint2 task list: shown at start-up
+# (StartStats=1), its default place and client size, the caption following the load, the
+# task-bar button exactly while it is shown, the geometry saved on close and restored at
+# the next start, and AlwaysOnTop.
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: statswin.sh QUORVANE_BINARY}
+SHOTS=${E2E_SHOTS:-/work/shots}
+
+e2e_init
+e2e_xvfb 1024x768x24
+e2e_wm
+e2e_tray tint2
+
+stats_window()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        case "$(e2e_window_title "$w")" in
+        Form2 | \[*) echo "$w"; return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# Managed windows of the program that a task list shows: not skip-taskbar, not transient.
+taskbar_buttons()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && continue
+        xprop -id "$w" WM_TRANSIENT_FOR | grep -q 'window id' && continue
+        e2e_window_title "$w"
+    done
+}
+
+no_buttons() { [ -z "$(taskbar_buttons)" ]; }
+one_button() { [ "$(taskbar_buttons)" = "Quorvane" ]; }
+
+# "X Y W H": the frame's outer top-left and the client size.
+geometry()
+{
+    local w=$1 info x y bl bt
+    info=$(xwininfo -id "$w")
+    x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
+    read -r bl _ bt _ < <(xprop -id "$w" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
+    echo "$((x - ${bl:-0})) $((y - ${bt:-0})) $(awk '/Width:/{print $2}' <<<"$info") $(awk '/Height:/{print $2}' <<<"$info")"
+}
+
+caption_ok() { e2e_window_title "$1" | grep -Eq '^\[181s\]  -  CPU Usage: [0-9]+ %$'; }
+
+start_shown()
+{
+    e2e_start_app "$QUORVANE"
+    STATS=$(e2e_wait_output 15 stats_window) || e2e_fail "statistics window not shown at start-up"
+}
+
+stop_app()
+{
+    e2e_stop_pid "$APP_PID"
+}
+
+# 1. StartStats with no [Desktop] keys: default place and size, caption, button.
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+INI
+start_shown
+e2e_wait 10 caption_ok "$STATS" || e2e_fail "caption: '$(e2e_window_title "$STATS")'"
+e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
+read -r X Y W H < <(geometry "$STATS")
+# (768 - 107) div 2 = 330, (1024 - 408) div 2 = 308, client 364 x 67.
+[ "$X $Y $W $H" = "308 330 364 67" ] || e2e_fail "default geometry $X $Y $W $H"
+xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+    e2e_fail "the statistics window itself has a task-bar entry"
+e2e_wait 5 one_button || e2e_fail "task-bar buttons while shown: '$(taskbar_buttons)'"
+xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && e2e_fail "topmost without AlwaysOnTop"
+# The caption follows the load.
+T1=$(e2e_window_title "$STATS")
+e2e_load
+e2e_wait 10 sh -c "xprop -id $STATS WM_NAME | grep -Eq 'Usage: (9[0-9]|100) %'" ||
+    e2e_fail "caption did not follow the load: $(e2e_window_title "$STATS") (was $T1)"
+e2e_unload
+mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/chart-default.png"
+
+# 2. The user moves and resizes, then closes: button gone, geometry in the file.
+xdotool windowsize --sync "$STATS" 500 120 >/dev/null 2>&1
+xdotool windowmove --sync "$STATS" 100 150 >/dev/null 2>&1
+e2e_wait 5 sh -c "xwininfo -id $STATS | grep -q 'Width: 500'" || e2e_fail "resize did not happen"
+sleep 0.5
+read -r X Y W H < <(geometry "$STATS")
+xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
+e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+e2e_wait 5 no_buttons || e2e_fail "task-bar button after close: '$(taskbar_buttons)'"
+kill -0 "$APP_PID" || e2e_fail "closing the window ended the program"
+ini=$(tr -d '\r' <"$(e2e_ini)")
+desktop=$(sed -n '/^\[Desktop\]/,/^\[/p' <<<"$ini" | grep -E '^(Top|Left|Height|Width)=')
+expected=$(printf 'Top=%s\nLeft=%s\nHeight=%s\nWidth=%s' "$Y" "$X" "$H" "$W")
+[ "$desktop" = "$expected" ] || e2e_fail "saved [Desktop]: $(tr '\n' ' ' <<<"$desktop"), want $(tr '\n' ' ' <<<"$expected")"
+stop_app
+
+# 3. Restart: the same outer position and client size.
+start_shown
+e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
+sleep 0.3
+read -r X2 Y2 W2 H2 < <(geometry "$STATS")
+[ "$X2 $Y2 $W2 $H2" = "$X $Y $W $H" ] || e2e_fail "restored $X2 $Y2 $W2 $H2, saved $X $Y $W $H"
+e2e_screenshot "$SHOTS/chart-restored.png"
+stop_app
+
+# 4. AlwaysOnTop: the window is in the topmost band.
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+AlwaysOnTop=1
+INI
+start_shown
+e2e_wait 5 sh -c "xprop -id $STATS _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+    e2e_fail "AlwaysOnTop: $(xprop -id "$STATS" _NET_WM_STATE)"
+stop_app
+
+e2e_log "statistics window: placement, caption, button, persistence, topmost"
+exit 0
