@@ -282,3 +282,38 @@ e2e_unload()
     for p in "${E2E_LOAD_PIDS[@]}"; do kill -KILL "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
     E2E_LOAD_PIDS=()
 }
+
+# A private session bus with a StatusNotifierItem watcher (the test program BINARY) on it,
+# so that Qt takes its StatusNotifierItem path. Exports DBUS_SESSION_BUS_ADDRESS; the
+# watcher's lines ("registered SERVICE/PATH pid PID", "unregistered ...", "signal NAME
+# SERVICE") go to $E2E_TMP/watcher.log.
+e2e_sni_watcher()
+{
+    local bin=$1 addr="$E2E_TMP/bus-address"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
+        >"$E2E_TMP/dbus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
+    export DBUS_SESSION_BUS_ADDRESS
+    "$bin" >"$E2E_TMP/watcher.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
+    e2e_log "SNI watcher on $DBUS_SESSION_BUS_ADDRESS"
+}
+
+# The bus name of the StatusNotifierItem that APP_PID (or PID) registered, while registered.
+e2e_sni_item()
+{
+    local pid=${1:-$APP_PID} id
+    id=$(awk -v p="$pid" '$1 == "registered" && $4 == p {print $2}' "$E2E_TMP/watcher.log" | tail -n1)
+    [ -n "$id" ] || return 1
+    grep -qx "unregistered $id" "$E2E_TMP/watcher.log" && return 1
+    echo "${id%%/*}"
+}
+
+# A property of a StatusNotifierItem as busctl's short JSON.
+e2e_sni_property()
+{
+    busctl --user --json=short get-property "$1" /StatusNotifierItem org.kde.StatusNotifierItem "$2"
+}

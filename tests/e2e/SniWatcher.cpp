@@ -1,0 +1,115 @@
+// A minimal StatusNotifierItem watcher for end-to-end tests: it owns
+// org.kde.StatusNotifierWatcher on the session bus, says a host is registered (so Qt takes
+// its StatusNotifierItem path), and prints one line per event, flushed:
+//   registered SERVICE/PATH pid PID
+//   unregistered SERVICE/PATH
+//   signal NAME SERVICE          (NewIcon, NewToolTip, ... of any item)
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+class Watcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    explicit Watcher(QDBusConnection bus) : m_bus(bus), m_names(QString(), bus)
+    {
+        m_names.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(&m_names, &QDBusServiceWatcher::serviceUnregistered, this, &Watcher::gone);
+        for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
+            m_bus.connect(QString(), QString(), QStringLiteral("org.kde.StatusNotifierItem"),
+                          QString::fromLatin1(name), this, SLOT(itemSignal(QDBusMessage)));
+    }
+
+    QStringList items() const { return m_items; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& serviceOrPath, const QDBusMessage& message)
+    {
+        const bool isPath = serviceOrPath.startsWith(QLatin1Char('/'));
+        const QString service = isPath ? message.service() : serviceOrPath;
+        const QString path = isPath ? serviceOrPath : QStringLiteral("/StatusNotifierItem");
+        const QString id = service + path;
+        if (m_items.contains(id))
+            return;
+        m_items.append(id);
+        m_names.addWatchedService(service);
+        const uint pid = m_bus.interface()->servicePid(service).value();
+        say(QStringLiteral("registered %1 pid %2").arg(id).arg(pid));
+        emit StatusNotifierItemRegistered(id);
+    }
+
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& id);
+    void StatusNotifierItemUnregistered(const QString& id);
+    void StatusNotifierHostRegistered();
+
+private slots:
+    void gone(const QString& service)
+    {
+        for (const QString& id : QStringList(m_items)) {
+            if (id.startsWith(service + QLatin1Char('/'))) {
+                m_items.removeAll(id);
+                say(QStringLiteral("unregistered %1").arg(id));
+                emit StatusNotifierItemUnregistered(id);
+            }
+        }
+    }
+
+    void itemSignal(const QDBusMessage& message)
+    {
+        say(QStringLiteral("signal %1 %2").arg(message.member(), message.service()));
+    }
+
+private:
+    QDBusConnection m_bus;
+    QDBusServiceWatcher m_names;
+    QStringList m_items;
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "no session bus\n");
+        return 1;
+    }
+    Watcher watcher(bus);
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        std::fprintf(stderr, "cannot own org.kde.StatusNotifierWatcher\n");
+        return 1;
+    }
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
+
+#include "SniWatcher.moc"

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Names the tray gauge shown in a picture, from the gauge's own description.
+
+  gauge.py png FILE    a screenshot (e.g. of the XEmbed icon window): finds the 16 x 16
+                       gauge anywhere in it and prints its name, e.g. LEVEL070
+  gauge.py sni FILE    busctl --json=short output of a StatusNotifierItem's IconPixmap:
+                       prints the name of the 16 x 16 image and "sharp" when every other
+                       size is that image copied at the largest whole multiple, centred
+                       ("blurred" otherwise)
+Prints "none" and exits 1 when no gauge matches.
+"""
+import json
+import subprocess
+import sys
+
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+DARK_GREEN, LIME, YELLOW, RED = (0, 128, 0), (0, 255, 0), (255, 255, 0), (255, 0, 0)
+BLUE, CYAN = (0, 0, 255), (0, 255, 255)
+LIT_ROWS = {0: 0, 10: 1, 20: 2, 30: 4, 40: 5, 50: 6, 60: 7, 70: 8, 80: 10, 90: 11, 100: 12}
+
+
+def lit_colour(letter, y):
+    if letter == "L":
+        return LIME
+    if letter == "R":
+        return CYAN
+    return LIME if y >= 10 else YELLOW if y >= 6 else RED
+
+
+def expected(letter, level):
+    """16 x 16 rows of (r, g, b) or None for transparent."""
+    img = [[None] * 16 for _ in range(16)]
+    for i in range(1, 14):
+        img[1][i] = BLACK
+        img[i][1] = BLACK
+    for i in range(1, 15):
+        img[14][i] = WHITE
+        img[i][14] = WHITE
+    unlit = BLUE if letter == "R" else DARK_GREEN
+    for y in range(2, 14):
+        colour = lit_colour(letter, y) if y >= 14 - LIT_ROWS[level] else unlit
+        for x in range(2, 14):
+            img[y][x] = colour
+    return img
+
+
+GAUGES = {f"{l}EVEL{lvl:03d}": expected(l, lvl) for l in "LRS" for lvl in LIT_ROWS}
+
+
+def match_at(pixels, w, h, ox, oy, exact_border):
+    """Name of the gauge at (ox, oy), or None. pixels[y][x] = (r, g, b, a)."""
+    if ox + 16 > w or oy + 16 > h:
+        return None
+    for name, img in GAUGES.items():
+        ok = True
+        for y in range(16):
+            for x in range(16):
+                want = img[y][x]
+                r, g, b, a = pixels[oy + y][ox + x]
+                if want is None:
+                    if exact_border and a != 0:
+                        ok = False
+                        break
+                    continue
+                if a != 255 or (r, g, b) != want:
+                    ok = False
+                    break
+            if not ok:
+                break
+        if ok:
+            return name
+    return None
+
+
+def from_png(path):
+    w, h = map(int, subprocess.check_output(["identify", "-format", "%w %h", path]).split())
+    raw = subprocess.check_output(["convert", path, "-depth", "8", "rgba:-"])
+    pixels = [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
+    for oy in range(h - 15):
+        for ox in range(w - 15):
+            if pixels[oy + 1][ox + 1][:3] == BLACK:
+                name = match_at(pixels, w, h, ox, oy, False)
+                if name:
+                    return name
+    return None
+
+
+def from_sni(path):
+    data = json.load(open(path))["data"]
+    images = {}
+    for w, h, argb in data:
+        pixels = [[(argb[i + 1], argb[i + 2], argb[i + 3], argb[i])
+                   for i in range(y * w * 4, (y + 1) * w * 4, 4)] for y in range(h)]
+        images[(w, h)] = pixels
+    if (16, 16) not in images:
+        return None
+    base = images[(16, 16)]
+    name = match_at(base, 16, 16, 0, 0, True)
+    if not name:
+        return None
+    sharp = True
+    for (w, h), pixels in images.items():
+        k = min(w, h) // 16
+        if k < 1:
+            continue
+        ox, oy = (w - 16 * k) // 2, (h - 16 * k) // 2
+        for y in range(h):
+            for x in range(w):
+                sx, sy = x - ox, y - oy
+                inside = 0 <= sx < 16 * k and 0 <= sy < 16 * k
+                want = base[sy // k][sx // k] if inside else (0, 0, 0, 0)
+                got = pixels[y][x]
+                if got[3] == 0 and want[3] == 0:
+                    continue
+                if got != want:
+                    sharp = False
+    return name + (" sharp" if sharp else " blurred")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("png", "sni"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        result = from_png(sys.argv[2]) if sys.argv[1] == "png" else from_sni(sys.argv[2])
+    except (OSError, ValueError, KeyError, subprocess.CalledProcessError):
+        result = None
+    print(result or "none")
+    return 0 if result else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The tray icon on a StatusNotifierItem host (a watcher of our own on a private bus): the
+# item shows the gauge of the load in its tooltip, pixel for pixel and sharp at every size;
+# all cores busy bring it to 90 or 100 %; unchanged images are not sent again; the primary
+# click (Activate) opens the statistics window; the menu is exported with the eight items
+# in order, and its "E&xit" ends the program with exit code 0 and removes the item;
+# ContextMenu opens the program's own menu at the cursor. No window at start-up.
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
+WATCHER=${2:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
+HERE="$(dirname "$0")"
+SHOTS=${E2E_SHOTS:-/work/shots}
+
+e2e_init
+e2e_xvfb
+e2e_wm
+e2e_sni_watcher "$WATCHER"
+
+e2e_start_app "$QUORVANE"
+ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
+e2e_log "item $ITEM"
+e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window on the StatusNotifierItem path"
+[ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window at start-up"
+
+tooltip_load()
+{
+    e2e_sni_property "$ITEM" ToolTip |
+        python3 -c 'import json,sys; print(json.load(sys.stdin)["data"][2])' |
+        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
+}
+icon_level()
+{
+    e2e_sni_property "$ITEM" IconPixmap >"$E2E_TMP/pixmap.json" &&
+        python3 "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json"
+}
+# The level that the tick computes from a load: nearest ten, ties to even.
+level_of()
+{
+    local t=$(($1 / 10)) r=$(($1 % 10))
+    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
+    printf 'LEVEL%03d' $((t * 10))
+}
+# Icon and tooltip of one sample: the tooltip read before and after the image agree.
+consistent_sample()
+{
+    local a b icon
+    a=$(tooltip_load) && icon=$(icon_level) && b=$(tooltip_load) || return 1
+    [ "$a" = "$b" ] || return 1
+    echo "$a $icon"
+}
+
+SAMPLE=$(e2e_wait_output 15 consistent_sample) || e2e_fail "no readable tooltip and icon"
+read -r LOAD LEVEL SHARP <<<"$SAMPLE"
+[ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
+[ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
+SEEN_LOADS="$LOAD"
+e2e_log "idle: CPU Usage: $LOAD % with $LEVEL ($SHARP)"
+
+e2e_load
+busy_sample()
+{
+    local s
+    s=$(consistent_sample) || return 1
+    grep -qE ' LEVEL(090|100) ' <<<"$s " && echo "$s"
+}
+SAMPLE=$(e2e_wait_output 20 busy_sample) || e2e_fail "under load: $(consistent_sample)"
+read -r LOAD LEVEL SHARP <<<"$SAMPLE"
+[ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
+SEEN_LOADS="$SEEN_LOADS $LOAD"
+e2e_log "busy: CPU Usage: $LOAD % with $LEVEL"
+
+# While the load stays put, ticks (every 500 ms) re-send nothing: count the item's
+# NewIcon signals over 3 s against the level changes the tooltip shows.
+before=$(grep -c "^signal NewIcon $ITEM" "$E2E_TMP/watcher.log")
+sleep 3 # a measuring window, not a synchronisation
+after=$(grep -c "^signal NewIcon $ITEM" "$E2E_TMP/watcher.log")
+e2e_unload
+[ $((after - before)) -le 3 ] || e2e_fail "$((after - before)) NewIcon signals in 3 s of steady load"
+e2e_log "NewIcon signals in 3 s of load: $((after - before))"
+
+# The tooltip follows the load: wait until it shows a value not seen yet.
+new_load()
+{
+    local l
+    l=$(tooltip_load) || return 1
+    case " $SEEN_LOADS " in *" $l "*) return 1 ;; esac
+    echo "$l"
+}
+LOAD=$(e2e_wait_output 60 new_load) || e2e_fail "tooltip never changed from $SEEN_LOADS"
+e2e_log "tooltip changed to CPU Usage: $LOAD %"
+
+# The exported menu: eight items in order.
+MENU_PATH=$(e2e_sni_property "$ITEM" Menu | python3 -c 'import json,sys; print(json.load(sys.stdin)["data"])')
+[ -n "$MENU_PATH" ] && [ "$MENU_PATH" != /NO_DBUSMENU ] || e2e_fail "menu not exported ($MENU_PATH)"
+busctl --user --json=short call -- "$ITEM" "$MENU_PATH" com.canonical.dbusmenu GetLayout iias 0 -1 0 |
+    python3 "$HERE/dbusmenu.py" >"$E2E_TMP/menu.txt" || e2e_fail "GetLayout failed"
+LABELS=$(cut -d' ' -f2- "$E2E_TMP/menu.txt" | paste -sd'|')
+[ "$LABELS" = "_CPU Statistics|_System Info|-|_Properties|_Help|_About|-|E_xit" ] ||
+    e2e_fail "exported menu: $LABELS"
+
+# Primary click: the statistics window.
+busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem Activate ii 0 0 ||
+    e2e_fail "Activate failed"
+stats_window()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        e2e_window_title "$w" | grep -q 'CPU Usage' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+STATS=$(e2e_wait_output 10 stats_window) || e2e_fail "Activate opened no statistics window"
+e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
+
+# ContextMenu (hosts that pass the right-click on): the program's own menu at the cursor.
+menu_window()
+{
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
+        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+xdotool mousemove 500 400
+busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ContextMenu ii 0 0 ||
+    e2e_fail "ContextMenu failed"
+MENU=$(e2e_wait_output 10 menu_window) || e2e_fail "ContextMenu opened no menu"
+e2e_screenshot "$SHOTS/tray-sni-menu.png" "$MENU"
+xdotool key Escape
+e2e_wait 10 sh -c "! xwininfo -id $MENU 2>/dev/null | grep -q IsViewable" || e2e_fail "menu did not close"
+
+# E&xit from the exported menu, as a host that draws the menu would send it.
+EXIT_ID=$(awk '$2 == "E_xit" {print $1}' "$E2E_TMP/menu.txt")
+busctl --user call "$ITEM" "$MENU_PATH" com.canonical.dbusmenu Event isvu "$EXIT_ID" clicked s "" 0 ||
+    e2e_fail "menu event failed"
+# Waited for here, not in a subshell: only this shell can collect its child's exit code.
+app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
+e2e_wait 10 app_gone || e2e_fail "program still running after E&xit"
+wait "$APP_PID"
+CODE=$?
+[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait 5 grep -q "^unregistered $ITEM/" "$E2E_TMP/watcher.log" || e2e_fail "item still registered"
+e2e_log "sni: gauge, tooltip, menu export, activation and exit all fine"
+exit 0

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The tray icon on an XEmbed tray (trayer): it appears when the tray host starts after the
+# program, shows the gauge of the current load pixel for pixel, sharp in the 22 px slot;
+# all cores busy bring it to 90 or 100 %; a double-click opens the statistics window; a
+# right-click opens the program's menu at the cursor, whose "E&xit" ends the program with
+# exit code 0 and takes the icon away. No window and no task-bar entry at start-up.
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: tray_xembed.sh QUORVANE_BINARY}
+GAUGE="$(dirname "$0")/gauge.py"
+SHOTS=${E2E_SHOTS:-/work/shots}
+
+e2e_init
+e2e_xvfb
+e2e_wm
+
+# Program first, tray host later: it must keep running and then show up.
+e2e_start_app "$QUORVANE"
+e2e_wait 10 sh -c "xwininfo -root -tree | grep -q '\"Quorvane\"'" || e2e_fail "program did not start"
+kill -0 "$APP_PID" 2>/dev/null || e2e_fail "program ended without a tray host"
+[ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window at start-up"
+e2e_tray trayer
+ICON=$(e2e_wait_output 15 e2e_tray_icon_window) || e2e_fail "no icon after the tray host started"
+e2e_log "icon window $ICON"
+[ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window appeared"
+
+icon_level()
+{
+    e2e_screenshot "$E2E_TMP/icon.png" "$ICON" && python3 "$GAUGE" png "$E2E_TMP/icon.png"
+}
+
+# Idle (whatever this machine is doing): one of the level images, exactly.
+LEVEL=$(e2e_wait_output 10 icon_level) || e2e_fail "icon shows no level image"
+mkdir -p "$SHOTS" && cp "$E2E_TMP/icon.png" "$SHOTS/tray-xembed-idle.png"
+e2e_log "idle icon: $LEVEL"
+
+# All cores busy.
+e2e_load
+busy_level() { icon_level | grep -E '^LEVEL(090|100)$'; }
+LEVEL=$(e2e_wait_output 20 busy_level) || e2e_fail "icon under load: $(icon_level)"
+cp "$E2E_TMP/icon.png" "$SHOTS/tray-xembed-load.png"
+e2e_unload
+e2e_log "busy icon: $LEVEL"
+
+# Double-click: the statistics window.
+xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
+stats_window()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        e2e_window_title "$w" | grep -q 'CPU Usage' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+STATS=$(e2e_wait_output 10 stats_window) || e2e_fail "double-click opened no statistics window"
+e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
+
+# The program's popup: an override-redirect window of the program that is not a tooltip.
+menu_window()
+{
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
+        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+xdotool mousemove --window "$ICON" 11 11 click 3
+MENU=$(e2e_wait_output 10 menu_window) || e2e_fail "right-click opened no menu"
+e2e_screenshot "$SHOTS/tray-xembed-menu.png" "$MENU"
+# Opened at the cursor: its top-left corner lies within a few pixels of the pointer, or the
+# menu was pushed up/left to stay on the screen.
+eval "$(xdotool getmouselocation --shell)"
+geo=$(xwininfo -id "$MENU")
+mx=$(awk '/Absolute upper-left X/{print $4}' <<<"$geo")
+my=$(awk '/Absolute upper-left Y/{print $4}' <<<"$geo")
+mw=$(awk '/Width:/{print $2}' <<<"$geo")
+mh=$(awk '/Height:/{print $2}' <<<"$geo")
+inside() { [ "$X" -ge $((mx - 2)) ] && [ "$X" -le $((mx + mw + 2)) ] && [ "$Y" -ge $((my - 2)) ] && [ "$Y" -le $((my + mh + 2)) ]; }
+inside || e2e_fail "menu at ${mx},${my} ${mw}x${mh} is not at the cursor ${X},${Y}"
+# Six items and two separators: taller than six rows of text.
+[ "$mh" -ge 100 ] || e2e_fail "menu only ${mh} px high"
+
+# E&xit by its access key.
+xdotool key x
+# Waited for here, not in a subshell: only this shell can collect its child's exit code.
+app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
+e2e_wait 10 app_gone || e2e_fail "program still running after E&xit"
+wait "$APP_PID"
+CODE=$?
+[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait 5 sh -c "! xwininfo -id $ICON >/dev/null 2>&1 || ! xwininfo -id $ICON | grep -q IsViewable" ||
+    e2e_fail "icon window still shown after exit"
+e2e_log "xembed: icon, load levels, double-click, menu and exit all fine"
+exit 0
