@@ -61,7 +61,9 @@ apt_quiet install "$deb" >"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "apt-get i
 files=$(dpkg -L quorvane)
 for f in /usr/bin/quorvane /usr/share/quorvane/Quorvane.hlp \
     /usr/share/applications/com.example.quorvane.desktop \
-    /usr/share/metainfo/com.example.quorvane.metainfo.xml; do
+    /usr/share/metainfo/com.example.quorvane.metainfo.xml \
+    /usr/share/icons/hicolor/16x16/apps/com.example.quorvane.png \
+    /usr/share/icons/hicolor/64x64/apps/com.example.quorvane.png; do
     grep -qx "$f" <<<"$files" || e2e_fail "package does not list $f"
     [ -f "$f" ] || e2e_fail "$f not installed"
 done

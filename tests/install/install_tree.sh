@@ -18,6 +18,10 @@ expected=(
     share/quorvane/Quorvane.hlp
     share/applications/$ID.desktop
     share/metainfo/$ID.metainfo.xml
+    share/icons/hicolor/16x16/apps/$ID.png
+    share/icons/hicolor/32x32/apps/$ID.png
+    share/icons/hicolor/48x48/apps/$ID.png
+    share/icons/hicolor/64x64/apps/$ID.png
 )
 for f in "${expected[@]}"; do
     [ -s "$prefix/$f" ] || fail "missing $f"
@@ -29,6 +33,24 @@ actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ:
 $(diff <(echo "$wanted") <(echo "$actual"))"
+
+# Each icon has its size, and the larger ones are whole-multiple enlargements of the
+# 16 or 32 pixel drawing: no smoothing, no blur.
+icons=$prefix/share/icons/hicolor
+for s in 16 32 48 64; do
+    got=$(identify -format '%wx%h' "$icons/${s}x${s}/apps/$ID.png") || fail "unreadable ${s} px icon"
+    [ "$got" = "${s}x${s}" ] || fail "${s} px icon is $got"
+done
+same() { # same A B: pixel-identical images
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
+}
+convert "$icons/16x16/apps/$ID.png" -filter point -resize 300% "$tmp/48.png"
+same "$tmp/48.png" "$icons/48x48/apps/$ID.png" || fail "48 px icon is not the 16 px gauge tripled"
+convert "$icons/32x32/apps/$ID.png" -filter point -resize 200% "$tmp/64.png"
+same "$tmp/64.png" "$icons/64x64/apps/$ID.png" || fail "64 px icon is not the 32 px gauge doubled"
+# The gauge is drawn, not blank: the 16 px image holds its frame and both fill colours.
+colours=$(convert "$icons/16x16/apps/$ID.png" -format %c histogram:info:- | grep -c .)
+[ "$colours" -ge 4 ] || fail "16 px icon has only $colours colours"
 
 # The menu entry and the metadata point at the program and the icon by the same id.
 grep -qx "Exec=quorvane" "$prefix/share/applications/$ID.desktop" || fail "desktop Exec"
