@@ -5,26 +5,11 @@
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 #include "platform/ShellOpen.h"
+#include "platform/SysUtils.h"
 
 #include <QFont>
 
 using namespace platform;
-
-namespace {
-
-// The text without its leading and trailing characters of code 32 or below.
-std::string TrimBlanks(const std::string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
-        --last;
-    return text.substr(first, last - first);
-}
-
-} // namespace
 
 TUrlLabel::TUrlLabel(QWidget* parent) : TLabel(parent)
 {
@@ -58,8 +43,8 @@ TUrlLabel::~TUrlLabel()
 void TUrlLabel::Click()
 {
     TLabel::Click();
-    const std::string& target = TrimBlanks(m_URL).empty() ? Caption() : m_URL;
-    if (TrimBlanks(target).empty())
+    const std::string& target = platform::Trim(m_URL).empty() ? Caption() : m_URL;
+    if (platform::Trim(target).empty())
         return;
     // The result is not looked at: a target nobody handles simply opens nothing.
     ShellExecuteA(Application ? Application->Handle() : 0, "open", target.c_str(), nullptr,

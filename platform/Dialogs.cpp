@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -54,6 +55,14 @@ public:
         // Only the owner, if any, waits for the answer: the program's other windows, its tray
         // icon and menu stay usable while the box is open (exec() would block them all).
         box->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::NonModal);
+        // A hidden owner (the application window lies past the screen's corner) would put the
+        // box out of sight: centre it on the screen instead.
+        if (!ownerWidget || !ownerWidget->isVisible()) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                box->adjustSize();
+                box->move(screen->availableGeometry().center() - box->rect().center());
+            }
+        }
         QEventLoop loop;
         QObject::connect(box.data(), &QDialog::finished, &loop, &QEventLoop::quit);
         QObject::connect(box.data(), &QObject::destroyed, &loop, &QEventLoop::quit);

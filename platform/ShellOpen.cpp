@@ -1,5 +1,7 @@
 #include "ShellOpen.h"
 
+#include "SysUtils.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -24,17 +26,6 @@ public:
     }
 };
 
-std::string trimmed(const std::string& text)
-{
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
-        --last;
-    return text.substr(first, last - first);
-}
-
 } // namespace
 
 IShellOpen& IShellOpen::fallback()
@@ -53,7 +44,7 @@ HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,
 
 QUrl urlForTarget(const std::string& target)
 {
-    const QString text = QString::fromLocal8Bit(trimmed(target).c_str());
+    const QString text = QString::fromLocal8Bit(Trim(target).c_str());
     if (text.isEmpty())
         return {};
     const QUrl url(text, QUrl::StrictMode);

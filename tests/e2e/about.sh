@@ -12,20 +12,6 @@ e2e_tray trayer
 e2e_start_app "$QUORVANE"
 ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
 
-# A visible override-redirect window of the program: its popup menu.
-popup_menu()
-{
-    local w
-    for w in $(e2e_all_windows); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
-        echo "$w"
-        return 0
-    done
-    return 1
-}
 
 about_window()
 {
@@ -45,7 +31,7 @@ count_colour()
 }
 
 xdotool mousemove --window "$ICON" 11 11 click 3
-e2e_wait 10 popup_menu || e2e_fail "the tray menu did not open"
+e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
 xdotool key a
 ABOUT=$(e2e_wait_output 10 about_window) || e2e_fail "no About box after &About"
 e2e_log "About box is window $ABOUT"

@@ -317,3 +317,32 @@ e2e_sni_property()
 {
     busctl --user --json=short get-property "$1" /StatusNotifierItem org.kde.StatusNotifierItem "$2"
 }
+
+# The program's popup menu: a viewable override-redirect top-level window of APP_PID that
+# is not a tooltip.
+e2e_menu_window()
+{
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+
+# The statistics window of APP_PID: titled "Form2" before the first tick, "[...s]  -  CPU
+# Usage: N %" after it.
+e2e_stats_window()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        case "$(e2e_window_title "$w")" in
+        Form2 | \[*) echo "$w"; return 0 ;;
+        esac
+    done
+    return 1
+}

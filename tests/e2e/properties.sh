@@ -57,19 +57,6 @@ managed_title_starts()
     return 1
 }
 
-# The program's popup menu: a viewable override-redirect top-level window of APP_PID.
-menu_window()
-{
-    local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
-        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        echo "$w"
-        return 0
-    done
-    return 1
-}
 
 # Right-click on the tray icon, then the menu item with access letter $1.
 menu_command()
@@ -77,7 +64,7 @@ menu_command()
     local icon
     icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
     xdotool mousemove --window "$icon" 11 11 click 3
-    e2e_wait 10 menu_window || e2e_fail "the tray menu did not open"
+    e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
     xdotool key "$1"
 }
 

@@ -12,16 +12,6 @@ e2e_xvfb 1024x768x24
 e2e_wm
 e2e_tray tint2
 
-stats_window()
-{
-    local w
-    for w in $(e2e_app_windows); do
-        case "$(e2e_window_title "$w")" in
-        Form2 | \[*) echo "$w"; return 0 ;;
-        esac
-    done
-    return 1
-}
 
 # Managed windows of the program that a task list shows: not skip-taskbar, not transient.
 taskbar_buttons()
@@ -53,7 +43,7 @@ caption_ok() { e2e_window_title "$1" | grep -Eq '^\[181s\]  -  CPU Usage: [0-9]+
 start_shown()
 {
     e2e_start_app "$QUORVANE"
-    STATS=$(e2e_wait_output 15 stats_window) || e2e_fail "statistics window not shown at start-up"
+    STATS=$(e2e_wait_output 15 e2e_stats_window) || e2e_fail "statistics window not shown at start-up"
 }
 
 stop_app()

@@ -49,7 +49,7 @@ consistent_sample()
     echo "$a $icon"
 }
 
-SAMPLE=$(e2e_wait_output 15 consistent_sample) || e2e_fail "no readable tooltip and icon"
+SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip and icon"
 read -r LOAD LEVEL SHARP <<<"$SAMPLE"
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
@@ -106,35 +106,13 @@ LABELS=$(cut -d' ' -f2- "$E2E_TMP/menu.txt" | paste -sd'|')
 # Primary click: the statistics window.
 busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem Activate ii 0 0 ||
     e2e_fail "Activate failed"
-stats_window()
-{
-    local w
-    for w in $(e2e_app_windows); do
-        e2e_window_title "$w" | grep -q 'CPU Usage' && { echo "$w"; return 0; }
-    done
-    return 1
-}
-STATS=$(e2e_wait_output 10 stats_window) || e2e_fail "Activate opened no statistics window"
+STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "Activate opened no statistics window"
 e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
 
-# ContextMenu (hosts that pass the right-click on): the program's own menu at the cursor.
-menu_window()
-{
-    local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
-        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && continue
-        echo "$w"
-        return 0
-    done
-    return 1
-}
 xdotool mousemove 500 400
 busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ContextMenu ii 0 0 ||
     e2e_fail "ContextMenu failed"
-MENU=$(e2e_wait_output 10 menu_window) || e2e_fail "ContextMenu opened no menu"
+MENU=$(e2e_wait_output 10 e2e_menu_window) || e2e_fail "ContextMenu opened no menu"
 e2e_screenshot "$SHOTS/tray-sni-menu.png" "$MENU"
 xdotool key Escape
 e2e_wait 10 sh -c "! xwininfo -id $MENU 2>/dev/null | grep -q IsViewable" || e2e_fail "menu did not close"

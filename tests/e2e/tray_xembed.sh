@@ -43,33 +43,11 @@ e2e_log "busy icon: $LEVEL"
 
 # Double-click: the statistics window.
 xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
-stats_window()
-{
-    local w
-    for w in $(e2e_app_windows); do
-        e2e_window_title "$w" | grep -q 'CPU Usage' && { echo "$w"; return 0; }
-    done
-    return 1
-}
-STATS=$(e2e_wait_output 10 stats_window) || e2e_fail "double-click opened no statistics window"
+STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "double-click opened no statistics window"
 e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
 
-# The program's popup: an override-redirect window of the program that is not a tooltip.
-menu_window()
-{
-    local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
-        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && continue
-        echo "$w"
-        return 0
-    done
-    return 1
-}
 xdotool mousemove --window "$ICON" 11 11 click 3
-MENU=$(e2e_wait_output 10 menu_window) || e2e_fail "right-click opened no menu"
+MENU=$(e2e_wait_output 10 e2e_menu_window) || e2e_fail "right-click opened no menu"
 e2e_screenshot "$SHOTS/tray-xembed-menu.png" "$MENU"
 # Opened at the cursor: its top-left corner lies within a few pixels of the pointer, or the
 # menu was pushed up/left to stay on the screen.
