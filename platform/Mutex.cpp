@@ -51,7 +51,7 @@ FileLockMutexes::~FileLockMutexes()
 std::optional<std::string> FileLockMutexes::runtimeDirFromEnvironment()
 {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    // The base directory specification says to ignore a relative path.
+    // The XDG base directory rules say to ignore a relative path.
     if (!dir || dir[0] != '/')
         return std::nullopt;
     return std::string(dir);
