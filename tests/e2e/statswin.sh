@@ -2,7 +2,7 @@
 # Statistics window on a real display with openbox and a tint2 task list: shown at start-up
 # (StartStats=1), its default place and client size, the caption following the load, the
 # task-bar button exactly while it is shown, the geometry saved on close and restored at
-# the next start, and AlwaysOnTop.
+# the next start, AlwaysOnTop, and E&xit with the window open saving nothing.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: statswin.sh QUORVANE_BINARY}
 SHOTS=${E2E_SHOTS:-/work/shots}
@@ -110,5 +110,23 @@ e2e_wait 5 sh -c "xprop -id $STATS _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 
     e2e_fail "AlwaysOnTop: $(xprop -id "$STATS" _NET_WM_STATE)"
 stop_app
 
-e2e_log "statistics window: placement, caption, button, persistence, topmost"
+# 5. E&xit from the tray menu with the window open and moved saves nothing.
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+INI
+start_shown
+xdotool windowmove --sync "$STATS" 40 50 >/dev/null 2>&1
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+xdotool mousemove --window "$ICON" 11 11 click 3
+e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
+xdotool key x
+e2e_wait 10 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
+    e2e_fail "E&xit did not end the program"
+wait "$APP_PID"
+CODE=$?
+[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+grep -q '^\[Desktop\]' "$(e2e_ini)" && e2e_fail "E&xit saved the window: $(tr '\n' ' ' <"$(e2e_ini)")"
+
+e2e_log "statistics window: placement, caption, button, persistence, topmost, exit saves nothing"
 exit 0
