@@ -38,6 +38,7 @@ geometry()
     echo "$((x - ${bl:-0})) $((y - ${bt:-0})) $(awk '/Width:/{print $2}' <<<"$info") $(awk '/Height:/{print $2}' <<<"$info")"
 }
 
+caption_ok_any() { e2e_window_title "$STATS" | grep -q 'CPU Usage'; }
 caption_ok() { e2e_window_title "$1" | grep -Eq '^\[181s\]  -  CPU Usage: [0-9]+ %$'; }
 
 start_shown()
@@ -59,9 +60,10 @@ INI
 start_shown
 e2e_wait 10 caption_ok "$STATS" || e2e_fail "caption: '$(e2e_window_title "$STATS")'"
 e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
-read -r X Y W H < <(geometry "$STATS")
-# (768 - 107) div 2 = 330, (1024 - 408) div 2 = 308, client 364 x 67.
-[ "$X $Y $W $H" = "308 330 364 67" ] || e2e_fail "default geometry $X $Y $W $H"
+# (768 - 107) div 2 = 330, (1024 - 408) div 2 = 308, client 364 x 67; polled, as the window
+# manager may still be placing the frame.
+default_place() { [ "$(geometry "$STATS")" = "308 330 364 67" ]; }
+e2e_wait 5 default_place || e2e_fail "default geometry $(geometry "$STATS")"
 xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     e2e_fail "the statistics window itself has a task-bar entry"
 e2e_wait 5 one_button || e2e_fail "task-bar buttons while shown: '$(taskbar_buttons)'"
@@ -93,9 +95,9 @@ stop_app
 # 3. Restart: the same outer position and client size.
 start_shown
 e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
-sleep 0.3
-read -r X2 Y2 W2 H2 < <(geometry "$STATS")
-[ "$X2 $Y2 $W2 $H2" = "$X $Y $W $H" ] || e2e_fail "restored $X2 $Y2 $W2 $H2, saved $X $Y $W $H"
+# The window manager may still be placing the frame: poll until it settles.
+restored() { [ "$(geometry "$STATS")" = "$X $Y $W $H" ]; }
+e2e_wait 5 restored || e2e_fail "restored $(geometry "$STATS"), saved $X $Y $W $H"
 e2e_screenshot "$SHOTS/chart-restored.png"
 stop_app
 
@@ -110,7 +112,33 @@ e2e_wait 5 sh -c "xprop -id $STATS _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" 
     e2e_fail "AlwaysOnTop: $(xprop -id "$STATS" _NET_WM_STATE)"
 stop_app
 
-# 5. E&xit from the tray menu with the window open and moved saves nothing.
+# 5. StartStats: "Form2" and an empty chart in the background colour until the first tick
+# (a 2 s tick makes that observable); after the window is closed, a tray double-click shows
+# it again. (That the double-click does nothing before the first close has no outside
+# effect here: the window is already shown; a widget test covers it.)
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+Frequency=5
+INI
+start_shown
+[ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption before the first tick: $(e2e_window_title "$STATS")"
+e2e_wait 3 sh -c "xwininfo -id $STATS | grep -q IsViewable" || e2e_fail "not shown"
+sleep 0.3
+[ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption changed before the first tick"
+e2e_screenshot "$E2E_TMP/empty.png" "$STATS"
+COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
+grep -qi '#FFFFFF' <<<"$COLOURS" && [ "$(wc -l <<<"$COLOURS")" = 1 ] ||
+    e2e_fail "chart before the first tick is not plain white: $COLOURS"
+e2e_wait 5 caption_ok_any || true
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
+e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
+STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
+stop_app
+
+# 6. E&xit from the tray menu with the window open and moved saves nothing.
 e2e_write_ini <<'INI'
 [Settings]
 StartStats=1
