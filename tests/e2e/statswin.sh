@@ -130,7 +130,7 @@ e2e_screenshot "$E2E_TMP/empty.png" "$STATS"
 COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
 grep -qi '#FFFFFF' <<<"$COLOURS" && [ "$(wc -l <<<"$COLOURS")" = 1 ] ||
     e2e_fail "chart before the first tick is not plain white: $COLOURS"
-e2e_wait 5 caption_ok_any || true
+e2e_wait 5 caption_ok_any || e2e_fail "the first 2 s tick did not set the caption"
 ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
 xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
 e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
