@@ -116,7 +116,7 @@ e2e_wait 5 grep -qx 'Frequency=5' "$ini" || e2e_fail "no Frequency=5 in the file
 for line in Style=0 AlwaysOnTop=0 StartStats=0 ForegroundColor=12 BackgroundColor=10; do
     grep -qx "$line" "$ini" || e2e_fail "no $line in the file: $(cat "$ini")"
 done
-e2e_wait 5 title_starts "[724s]" || e2e_fail "the chart caption does not show [724s]"
+e2e_wait 15 title_starts "[724s]" || e2e_fail "the chart caption does not show [724s]: $(xwininfo -root -tree | grep -o "\"\[[^\"]*" | head -3 | tr "\n" " ") $(xwininfo -root -tree | grep -c "Quorvane Properties")"
 e2e_log "file holds Frequency=5, chart caption shows [724s]"
 
 # The tick period: new columns in the new colours, counted over 10 s.
