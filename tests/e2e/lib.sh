@@ -250,20 +250,6 @@ e2e_screenshot()
     import -window "$win" "$file" 2>/dev/null
 }
 
-# Waits for APP_PID to end within TIMEOUT seconds and prints its exit code.
-e2e_wait_exit()
-{
-    local timeout=$1 pid=${2:-$APP_PID}
-    local deadline=$((SECONDS + timeout))
-    while kill -0 "$pid" 2>/dev/null; do
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
-        [ $SECONDS -ge $deadline ] && return 1
-        sleep 0.1
-    done
-    wait "$pid"
-    echo $?
-}
-
 # Busy loops on every core, for load tests; stopped with e2e_unload.
 E2E_LOAD_PIDS=()
 e2e_load()
