@@ -21,7 +21,7 @@ measure()
     e2e_start_app "$QUORVANE"
     sleep 3 # start-up done, first ticks drawn
     if [ "$startStats" = 1 ]; then
-        xwininfo -root -tree | grep -q 'CPU Usage' || e2e_fail "window not shown"
+        e2e_tree_has 'CPU Usage' || e2e_fail "window not shown"
     fi
     hz=$(getconf CLK_TCK)
     c0=$(ticks "$APP_PID")

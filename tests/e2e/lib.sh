@@ -207,6 +207,15 @@ e2e_all_windows()
     xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'
 }
 
+# Whether any window's title (hidden windows included) contains the text. The tree is read
+# whole first: with pipefail, grep -q quitting early would fail the pipe through SIGPIPE.
+e2e_tree_has()
+{
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || return 1
+    grep -qF -- "$1" <<<"$tree"
+}
+
 e2e_window_pid() { xprop -id "$1" _NET_WM_PID 2>/dev/null | awk -F' = ' '/= /{print $2}'; }
 
 # The XEmbed tray icon window of APP_PID (or PID given): a visible window whose WM_CLASS

@@ -19,10 +19,7 @@ window_titled()
 }
 
 # Any window of the program (hidden ones included) whose title starts with the text.
-title_starts()
-{
-    xwininfo -root -tree 2>/dev/null | grep -qF "\"$1"
-}
+title_starts() { e2e_tree_has "\"$1"; }
 
 # The error box: a window titled Quorvane of real size (the application window, also titled
 # Quorvane, is 1 x 1 while the statistics window shows).
@@ -116,7 +113,7 @@ e2e_wait 5 grep -qx 'Frequency=5' "$ini" || e2e_fail "no Frequency=5 in the file
 for line in Style=0 AlwaysOnTop=0 StartStats=0 ForegroundColor=12 BackgroundColor=10; do
     grep -qx "$line" "$ini" || e2e_fail "no $line in the file: $(cat "$ini")"
 done
-e2e_wait 15 title_starts "[724s]" || e2e_fail "the chart caption does not show [724s]: $(xwininfo -root -tree | grep -o "\"\[[^\"]*" | head -3 | tr "\n" " ") $(xwininfo -root -tree | grep -c "Quorvane Properties")"
+e2e_wait 15 title_starts "[724s]" || e2e_fail "the chart caption does not show [724s]; captions: $(xwininfo -root -tree | grep -o "\"\[[^\"]*" | tr "\n" " ")"
 e2e_log "file holds Frequency=5, chart caption shows [724s]"
 
 # The tick period: new columns in the new colours, counted over 10 s.

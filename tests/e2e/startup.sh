@@ -22,6 +22,6 @@ for w in $(e2e_all_windows); do
             e2e_fail "window $w of the program is mapped at start-up"
     fi
 done
-xwininfo -root -tree | grep -q '"Quorvane"' || e2e_fail "no hidden window titled Quorvane"
+e2e_tree_has '"Quorvane"' || e2e_fail "no hidden window titled Quorvane"
 e2e_log "startup: no visible window, hidden windows titled Quorvane exist"
 exit 0
