@@ -2,7 +2,9 @@
 # Statistics window on a real display with openbox and a tint2 task list: shown at start-up
 # (StartStats=1), its default place and client size, the caption following the load, the
 # task-bar button exactly while it is shown, the geometry saved on close and restored at
-# the next start, AlwaysOnTop, and E&xit with the window open saving nothing.
+# the next start, AlwaysOnTop (kept after a re-show and after the setting is switched off),
+# the tray ignored until the window shown at start-up is first closed, and E&xit with the
+# window open saving nothing.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: statswin.sh QUORVANE_BINARY}
 SHOTS=${E2E_SHOTS:-/work/shots}
@@ -114,8 +116,7 @@ stop_app
 
 # 5. StartStats: "Form2" and an empty chart in the background colour until the first tick
 # (a 2 s tick makes that observable); after the window is closed, a tray double-click shows
-# it again. (That the double-click does nothing before the first close has no outside
-# effect here: the window is already shown; a widget test covers it.)
+# it again.
 e2e_write_ini <<'INI'
 [Settings]
 StartStats=1
@@ -138,7 +139,85 @@ xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
 stop_app
 
-# 6. E&xit from the tray menu with the window open and moved saves nothing.
+# 6. Shown at start-up, the window ignores the tray until it has been closed once: a
+# double-click does not bring it in front of another window. Once closed and shown again,
+# the same double-click does.
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+INI
+start_shown
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+xmessage -geometry 500x200+250+300 "in front of the chart" &
+COVER_PID=$!
+E2E_PIDS+=("$COVER_PID")
+cover_window() { xdotool search --onlyvisible --class Xmessage 2>/dev/null | tail -1 | grep .; }
+COVER=$(e2e_wait_output 10 cover_window) || e2e_fail "the covering window did not show"
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
+cover_in_front()
+{
+    xdotool windowactivate --sync "$COVER" >/dev/null 2>&1
+    e2e_wait 5 is_active "$COVER" || e2e_fail "the covering window did not get the focus"
+}
+double_click_tray() { xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1; }
+cover_in_front
+double_click_tray
+sleep 2
+is_active "$COVER" || e2e_fail "a tray double-click before the first close activated $(xdotool getactivewindow)"
+xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
+e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+double_click_tray
+STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
+cover_in_front
+double_click_tray
+e2e_wait 5 is_active "$STATS" || e2e_fail "a tray double-click did not bring the shown window to the front"
+kill "$COVER_PID" 2>/dev/null
+stop_app
+
+# 7. Topmost stays: after a close and a re-show, and after AlwaysOnTop is switched off in the
+# Properties dialog (the window, once topmost, is never taken out of the band).
+e2e_write_ini <<'INI'
+[Settings]
+StartStats=1
+AlwaysOnTop=1
+INI
+start_shown
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+above() { xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+e2e_wait 5 above || e2e_fail "AlwaysOnTop at start-up: $(xprop -id "$STATS" _NET_WM_STATE)"
+close_and_reshow()
+{
+    xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
+    e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+    xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
+    STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click showed nothing"
+}
+close_and_reshow
+e2e_wait 5 above || e2e_fail "not topmost after a re-show: $(xprop -id "$STATS" _NET_WM_STATE)"
+# Properties: Alt+P goes to the first preference, "always on top"; Space clears it; Enter.
+xdotool mousemove --window "$ICON" 11 11 click 3
+e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
+xdotool key p
+props_window()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        [ "$(e2e_window_title "$w")" = "Quorvane Properties" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+DLG=$(e2e_wait_output 10 props_window) || e2e_fail "the Properties dialog did not open"
+xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
+e2e_wait 5 is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
+xdotool key alt+p space Return
+e2e_wait 10 sh -c "! xwininfo -id $DLG 2>/dev/null | grep -q IsViewable" || e2e_fail "the dialog did not close"
+e2e_wait 5 grep -qx 'AlwaysOnTop=0' "$(e2e_ini)" || e2e_fail "AlwaysOnTop not switched off: $(tr '\n' ' ' <"$(e2e_ini)")"
+above || e2e_fail "switching AlwaysOnTop off took the open window out of the topmost band"
+close_and_reshow
+e2e_wait 5 above || e2e_fail "not topmost after a re-show with AlwaysOnTop off"
+stop_app
+
+# 8. E&xit from the tray menu with the window open and moved saves nothing.
 e2e_write_ini <<'INI'
 [Settings]
 StartStats=1
