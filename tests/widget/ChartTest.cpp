@@ -8,6 +8,8 @@
 #include "support/Fakes.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 
@@ -265,6 +267,42 @@ TEST_F(ChartTest, ShownImageFollowsTheSurface)
         for (int x = 0; x < 362; ++x)
             ASSERT_EQ(shown.pixel(x + 1, y + 1), pixels.pixel(x, y)) << x << "," << y;
     Form2->Hide();
+}
+
+// Collects the regions of the paint events a widget receives.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(ChartTest, ShownSampleRepaintsOnlyTheNewColumnAndTheGrid)
+{
+    // The shown pixels are moved, not repainted: a sample repaints the uncovered column and
+    // the three grid rows, never the body of the chart.
+    Form2->move(0, 0);
+    Form2->Show();
+    sample(50);
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    Form2->Image1->installEventFilter(&recorder);
+    sample(50);
+    QCoreApplication::processEvents();
+    Form2->Image1->removeEventFilter(&recorder);
+    Form2->Hide();
+
+    const QRegion& painted = recorder.painted;
+    EXPECT_TRUE(painted.contains(QPoint(361, 10))) << "the new column was not repainted";
+    EXPECT_TRUE(painted.contains(QPoint(100, 32))) << "the middle grid row was not repainted";
+    for (const QPoint body : {QPoint(0, 10), QPoint(100, 10), QPoint(200, 40), QPoint(359, 60)})
+        EXPECT_FALSE(painted.contains(body)) << "repainted " << body.x() << "," << body.y();
 }
 
 TEST(ChartSpanText, SecondsForEachInterval)
