@@ -15,7 +15,7 @@ run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 openbox dbus dbus-x11 jq procps sysstat
            clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
-           xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng)
+           xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -12,6 +12,10 @@
 #   e2e_wait 10 e2e_tray_icon_window
 
 set -uo pipefail
+# Debian's interpreter when present: a version manager's shim on PATH costs a third of a
+# second per call, which is longer than a tick.
+E2E_PYTHON=python3
+[ -x /usr/bin/python3 ] && E2E_PYTHON=/usr/bin/python3
 
 E2E_PIDS=()
 E2E_TMP=""
@@ -164,7 +168,7 @@ RC
 # True when some client owns the system tray selection of screen 0.
 e2e_tray_ready()
 {
-    python3 - <<'PY' 2>/dev/null
+    "$E2E_PYTHON" - <<'PY' 2>/dev/null
 import ctypes, ctypes.util, os, sys
 x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
 x.XOpenDisplay.restype = ctypes.c_void_p

@@ -24,14 +24,13 @@ e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window on the Status
 
 tooltip_load()
 {
-    e2e_sni_property "$ITEM" ToolTip |
-        python3 -c 'import json,sys; print(json.load(sys.stdin)["data"][2])' |
+    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
         sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
 }
 icon_level()
 {
     e2e_sni_property "$ITEM" IconPixmap >"$E2E_TMP/pixmap.json" &&
-        python3 "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json"
+        "$E2E_PYTHON" "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json"
 }
 # The level that the tick computes from a load: nearest ten, ties to even.
 level_of()
@@ -40,12 +39,16 @@ level_of()
     if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
     printf 'LEVEL%03d' $((t * 10))
 }
-# Icon and tooltip of one sample: the tooltip read before and after the image agree.
+# Icon and tooltip of one sample: no change was signalled while they were read (the tooltip
+# read before and after the image could agree across two ticks that changed the image).
+signals() { grep -c '^signal New' "$E2E_TMP/watcher.log"; }
 consistent_sample()
 {
-    local a b icon
+    local a b icon before
+    before=$(signals)
     a=$(tooltip_load) && icon=$(icon_level) && b=$(tooltip_load) || return 1
-    [ "$a" = "$b" ] || return 1
+    sleep 0.2 # a signal sent during the reads reaches the watcher's log
+    [ "$a" = "$b" ] && [ "$(signals)" = "$before" ] || return 1
     echo "$a $icon"
 }
 
@@ -95,10 +98,10 @@ else
 fi
 
 # The exported menu: eight items in order.
-MENU_PATH=$(e2e_sni_property "$ITEM" Menu | python3 -c 'import json,sys; print(json.load(sys.stdin)["data"])')
+MENU_PATH=$(e2e_sni_property "$ITEM" Menu | jq -r '.data')
 [ -n "$MENU_PATH" ] && [ "$MENU_PATH" != /NO_DBUSMENU ] || e2e_fail "menu not exported ($MENU_PATH)"
 busctl --user --json=short call -- "$ITEM" "$MENU_PATH" com.canonical.dbusmenu GetLayout iias 0 -1 0 |
-    python3 "$HERE/dbusmenu.py" >"$E2E_TMP/menu.txt" || e2e_fail "GetLayout failed"
+    "$E2E_PYTHON" "$HERE/dbusmenu.py" >"$E2E_TMP/menu.txt" || e2e_fail "GetLayout failed"
 LABELS=$(cut -d' ' -f2- "$E2E_TMP/menu.txt" | paste -sd'|')
 [ "$LABELS" = "_CPU Statistics|_System Info|-|_Properties|_Help|_About|-|E_xit" ] ||
     e2e_fail "exported menu: $LABELS"

@@ -25,7 +25,7 @@ e2e_log "icon window $ICON"
 
 icon_level()
 {
-    e2e_screenshot "$E2E_TMP/icon.png" "$ICON" && python3 "$GAUGE" png "$E2E_TMP/icon.png"
+    e2e_screenshot "$E2E_TMP/icon.png" "$ICON" && "$E2E_PYTHON" "$GAUGE" png "$E2E_TMP/icon.png"
 }
 
 # Idle (whatever this machine is doing): one of the level images, exactly.
