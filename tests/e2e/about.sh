@@ -10,8 +10,6 @@ e2e_xvfb
 e2e_wm
 e2e_tray trayer
 e2e_start_app "$QUORVANE"
-ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
-
 
 about_window()
 {
@@ -30,9 +28,7 @@ count_colour()
         -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-xdotool mousemove --window "$ICON" 11 11 click 3
-e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
-xdotool key a
+e2e_tray_menu a
 ABOUT=$(e2e_wait_output 10 about_window) || e2e_fail "no About box after &About"
 e2e_log "About box is window $ABOUT"
 read -r W H < <(xwininfo -id "$ABOUT" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')

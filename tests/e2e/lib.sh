@@ -211,6 +211,26 @@ e2e_all_windows()
     xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'
 }
 
+# Right-click on the program's XEmbed tray icon, then the menu item with access letter $1.
+e2e_tray_menu()
+{
+    local icon
+    icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+    xdotool mousemove --window "$icon" 11 11 click 3
+    e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
+    xdotool key "$1"
+}
+
+# A visible managed window of the program (APP_PID) with exactly this title.
+e2e_window_titled()
+{
+    local w
+    for w in $(e2e_app_windows); do
+        [ "$(e2e_window_title "$w")" = "$1" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
 # Whether any window's title (hidden windows included) contains the text. The tree is read
 # whole first: with pipefail, grep -q quitting early would fail the pipe through SIGPIPE.
 e2e_tree_has()

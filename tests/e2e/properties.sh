@@ -8,16 +8,6 @@ source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: properties.sh QUORVANE_BINARY}
 SHOTS=${E2E_SHOTS:-/work/shots}
 
-# A visible managed window of the program with exactly this title.
-window_titled()
-{
-    local w
-    for w in $(e2e_app_windows); do
-        [ "$(e2e_window_title "$w")" = "$1" ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-
 # Any window of the program (hidden ones included) whose title starts with the text.
 title_starts() { e2e_tree_has "\"$1"; }
 
@@ -55,20 +45,11 @@ managed_title_starts()
 }
 
 
-# Right-click on the tray icon, then the menu item with access letter $1.
-menu_command()
-{
-    local icon
-    icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
-    xdotool mousemove --window "$icon" 11 11 click 3
-    e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
-    xdotool key "$1"
-}
 
 open_properties()
 {
-    menu_command p
-    DLG=$(e2e_wait_output 10 window_titled "Quorvane Properties") ||
+    e2e_tray_menu p
+    DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") ||
         e2e_fail "the Properties dialog did not open"
     xdotool windowactivate --sync "$DLG" 2>/dev/null
     e2e_wait 5 is_active "$DLG" ||
@@ -117,7 +98,7 @@ e2e_wait 15 title_starts "[724s]" || e2e_fail "the chart caption does not show [
 e2e_log "file holds Frequency=5, chart caption shows [724s]"
 
 # The tick period: new columns in the new colours, counted over 10 s.
-menu_command c
+e2e_tray_menu c
 STATS=$(e2e_wait_output 10 managed_title_starts "[724s]") ||
     e2e_fail "the statistics window did not show"
 sleep 1 # let the window's first paint land before the first count

@@ -54,6 +54,29 @@ stop_app()
     e2e_stop_pid "$APP_PID"
 }
 
+# StartStats=1 alone: the window shown at start-up; ICON is the tray icon.
+start_plain()
+{
+    printf '[Settings]\nStartStats=1\n' | e2e_write_ini
+    start_shown
+    ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+}
+
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
+tray_double_click() { xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1; }
+
+# The user closes the statistics window; then, with "reshow", shows it from the tray.
+close_stats()
+{
+    xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
+    e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+}
+reshow()
+{
+    tray_double_click
+    STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
+}
+
 # 1. StartStats with no [Desktop] keys: default place and size, caption, button.
 e2e_write_ini <<'INI'
 [Settings]
@@ -84,8 +107,7 @@ xdotool windowmove --sync "$STATS" 100 150 >/dev/null 2>&1
 e2e_wait 5 sh -c "xwininfo -id $STATS | grep -q 'Width: 500'" || e2e_fail "resize did not happen"
 sleep 0.5
 read -r X Y W H < <(geometry "$STATS")
-xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
-e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+close_stats
 e2e_wait 5 no_buttons || e2e_fail "task-bar button after close: '$(taskbar_buttons)'"
 kill -0 "$APP_PID" || e2e_fail "closing the window ended the program"
 ini=$(tr -d '\r' <"$(e2e_ini)")
@@ -103,15 +125,32 @@ e2e_wait 5 restored || e2e_fail "restored $(geometry "$STATS"), saved $X $Y $W $
 e2e_screenshot "$SHOTS/chart-restored.png"
 stop_app
 
-# 4. AlwaysOnTop: the window is in the topmost band.
+# 4. AlwaysOnTop: the window is in the topmost band, and stays there after a close and a
+# re-show, and after AlwaysOnTop is switched off in the Properties dialog.
 e2e_write_ini <<'INI'
 [Settings]
 StartStats=1
 AlwaysOnTop=1
 INI
 start_shown
-e2e_wait 5 sh -c "xprop -id $STATS _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
-    e2e_fail "AlwaysOnTop: $(xprop -id "$STATS" _NET_WM_STATE)"
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+above() { xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+e2e_wait 5 above || e2e_fail "AlwaysOnTop at start-up: $(xprop -id "$STATS" _NET_WM_STATE)"
+close_stats
+reshow
+e2e_wait 5 above || e2e_fail "not topmost after a re-show: $(xprop -id "$STATS" _NET_WM_STATE)"
+# Properties: Alt+P goes to the first preference, "always on top"; Space clears it; Enter.
+e2e_tray_menu p
+DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") || e2e_fail "the Properties dialog did not open"
+xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
+e2e_wait 5 is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
+xdotool key alt+p space Return
+e2e_wait 10 sh -c "! xwininfo -id $DLG 2>/dev/null | grep -q IsViewable" || e2e_fail "the dialog did not close"
+e2e_wait 5 grep -qx 'AlwaysOnTop=0' "$(e2e_ini)" || e2e_fail "AlwaysOnTop not switched off: $(tr '\n' ' ' <"$(e2e_ini)")"
+above || e2e_fail "switching AlwaysOnTop off took the open window out of the topmost band"
+close_stats
+reshow
+e2e_wait 5 above || e2e_fail "not topmost after a re-show with AlwaysOnTop off"
 stop_app
 
 # 5. StartStats: "Form2" and an empty chart in the background colour until the first tick
@@ -133,101 +172,40 @@ grep -qi '#FFFFFF' <<<"$COLOURS" && [ "$(wc -l <<<"$COLOURS")" = 1 ] ||
     e2e_fail "chart before the first tick is not plain white: $COLOURS"
 e2e_wait 5 caption_ok_any || e2e_fail "the first 2 s tick did not set the caption"
 ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
-xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
-e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
-xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
-STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
+close_stats
+reshow
 stop_app
 
 # 6. Shown at start-up, the window ignores the tray until it has been closed once: a
 # double-click does not bring it in front of another window. Once closed and shown again,
 # the same double-click does.
-e2e_write_ini <<'INI'
-[Settings]
-StartStats=1
-INI
-start_shown
-ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+start_plain
 xmessage -geometry 500x200+250+300 "in front of the chart" &
 COVER_PID=$!
 E2E_PIDS+=("$COVER_PID")
 cover_window() { xdotool search --onlyvisible --class Xmessage 2>/dev/null | tail -1 | grep .; }
 COVER=$(e2e_wait_output 10 cover_window) || e2e_fail "the covering window did not show"
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
 cover_in_front()
 {
     xdotool windowactivate --sync "$COVER" >/dev/null 2>&1
     e2e_wait 5 is_active "$COVER" || e2e_fail "the covering window did not get the focus"
 }
-double_click_tray() { xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1; }
 cover_in_front
-double_click_tray
+tray_double_click
 sleep 2
 is_active "$COVER" || e2e_fail "a tray double-click before the first close activated $(xdotool getactivewindow)"
-xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
-e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
-double_click_tray
-STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
+close_stats
+reshow
 cover_in_front
-double_click_tray
+tray_double_click
 e2e_wait 5 is_active "$STATS" || e2e_fail "a tray double-click did not bring the shown window to the front"
 kill "$COVER_PID" 2>/dev/null
 stop_app
 
-# 7. Topmost stays: after a close and a re-show, and after AlwaysOnTop is switched off in the
-# Properties dialog (the window, once topmost, is never taken out of the band).
-e2e_write_ini <<'INI'
-[Settings]
-StartStats=1
-AlwaysOnTop=1
-INI
-start_shown
-ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
-above() { xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
-e2e_wait 5 above || e2e_fail "AlwaysOnTop at start-up: $(xprop -id "$STATS" _NET_WM_STATE)"
-close_and_reshow()
-{
-    xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
-    e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
-    xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
-    STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click showed nothing"
-}
-close_and_reshow
-e2e_wait 5 above || e2e_fail "not topmost after a re-show: $(xprop -id "$STATS" _NET_WM_STATE)"
-# Properties: Alt+P goes to the first preference, "always on top"; Space clears it; Enter.
-xdotool mousemove --window "$ICON" 11 11 click 3
-e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
-xdotool key p
-props_window()
-{
-    local w
-    for w in $(e2e_app_windows); do
-        [ "$(e2e_window_title "$w")" = "Quorvane Properties" ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-DLG=$(e2e_wait_output 10 props_window) || e2e_fail "the Properties dialog did not open"
-xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
-e2e_wait 5 is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
-xdotool key alt+p space Return
-e2e_wait 10 sh -c "! xwininfo -id $DLG 2>/dev/null | grep -q IsViewable" || e2e_fail "the dialog did not close"
-e2e_wait 5 grep -qx 'AlwaysOnTop=0' "$(e2e_ini)" || e2e_fail "AlwaysOnTop not switched off: $(tr '\n' ' ' <"$(e2e_ini)")"
-above || e2e_fail "switching AlwaysOnTop off took the open window out of the topmost band"
-close_and_reshow
-e2e_wait 5 above || e2e_fail "not topmost after a re-show with AlwaysOnTop off"
-stop_app
-
-# 8. E&xit from the tray menu with the window open and moved saves nothing.
-e2e_write_ini <<'INI'
-[Settings]
-StartStats=1
-INI
-start_shown
+# 7. E&xit from the tray menu with the window open and moved saves nothing.
+start_plain
 xdotool windowmove --sync "$STATS" 40 50 >/dev/null 2>&1
-ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
-xdotool mousemove --window "$ICON" 11 11 click 3
-e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
-xdotool key x
+e2e_tray_menu x
 e2e_wait 10 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
     e2e_fail "E&xit did not end the program"
 wait "$APP_PID"
