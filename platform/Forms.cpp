@@ -145,11 +145,29 @@ HWND TForm::Handle()
     return m_handle;
 }
 
-std::string TForm::Caption() const { return windowTitle().toLocal8Bit().toStdString(); }
+std::string TForm::Caption() const
+{
+    return m_pendingCaption ? *m_pendingCaption : windowTitle().toLocal8Bit().toStdString();
+}
 
 void TForm::SetCaption(const std::string& caption)
 {
-    setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    if (isVisible() || !m_captionGiven) {
+        m_captionGiven = true;
+        m_pendingCaption.reset();
+        setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    } else {
+        m_pendingCaption = caption;
+    }
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && m_pendingCaption) {
+        setWindowTitle(QString::fromLocal8Bit(m_pendingCaption->c_str()));
+        m_pendingCaption.reset();
+    }
+    QWidget::setVisible(visible);
 }
 
 void TForm::SetClientSize(int width, int height)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QEventLoop;
@@ -159,6 +160,8 @@ public:
     // After each change of the client size, once the aligned controls have their new size.
     TNotifyEvent OnResize;
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -174,6 +177,12 @@ private:
     TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
     QSize m_alignedSize;
     bool m_framed = false;
+    // A change of a hidden form's caption waits here until the form is next shown: each
+    // change of a native window's title is a round trip through the X server. The first
+    // caption is passed on at once, so that hidden windows carry the form's title (another
+    // instance looks for it).
+    std::optional<std::string> m_pendingCaption;
+    bool m_captionGiven = false;
     TPosition m_position = TPosition::poDesigned;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;

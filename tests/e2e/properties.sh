@@ -8,8 +8,6 @@ source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: properties.sh QUORVANE_BINARY}
 SHOTS=${E2E_SHOTS:-/work/shots}
 
-# Any window of the program (hidden ones included) whose title starts with the text.
-title_starts() { e2e_tree_has "\"$1"; }
 
 # The error box: a window titled Quorvane of real size (the application window, also titled
 # Quorvane, is 1 x 1 while the statistics window shows).
@@ -73,7 +71,11 @@ e2e_tray trayer
 
 # --- OK with "2 s" and new colours --------------------------------------------------------
 e2e_start_app "$QUORVANE"
-e2e_wait 20 title_starts "[181s]" || e2e_fail "no chart caption [181s] at start"
+# The statistics window stays open behind the dialog, so that its caption shows the span
+# that OK computes (a hidden window's title is only brought up to date when it shows).
+e2e_tray_menu c
+STATS=$(e2e_wait_output 10 managed_title_starts "[181s]") ||
+    e2e_fail "no statistics window with the caption [181s]"
 open_properties
 [ -d "$SHOTS" ] && e2e_screenshot "$SHOTS/props-96dpi.png" "$DLG"
 
@@ -94,14 +96,11 @@ e2e_wait 5 grep -qx 'Frequency=5' "$ini" || e2e_fail "no Frequency=5 in the file
 for line in Style=0 AlwaysOnTop=0 StartStats=0 ForegroundColor=12 BackgroundColor=10; do
     grep -qx "$line" "$ini" || e2e_fail "no $line in the file: $(cat "$ini")"
 done
-e2e_wait 15 title_starts "[724s]" || e2e_fail "the chart caption does not show [724s]; captions: $(xwininfo -root -tree | grep -o "\"\[[^\"]*" | tr "\n" " ")"
+span_724() { e2e_window_title "$STATS" | grep -q '^\[724s\]'; }
+e2e_wait 5 span_724 || e2e_fail "the chart caption does not show [724s]: $(e2e_window_title "$STATS")"
 e2e_log "file holds Frequency=5, chart caption shows [724s]"
 
 # The tick period: new columns in the new colours, counted over 10 s.
-e2e_tray_menu c
-STATS=$(e2e_wait_output 10 managed_title_starts "[724s]") ||
-    e2e_fail "the statistics window did not show"
-sleep 1 # let the window's first paint land before the first count
 c1=$(new_colour_columns "$STATS") || e2e_fail "no screenshot of the chart"
 t1=$(date +%s%N)
 sleep 10

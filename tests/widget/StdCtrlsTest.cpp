@@ -1,5 +1,6 @@
 // Dialog controls and modal forms: design scaling, radio-group selection and layout, the
-// buttons' modal results, Enter/Esc, and the nested loop that keeps timers running.
+// buttons' modal results, Enter/Esc, the nested loop that keeps timers running, and when a
+// form's caption reaches its window.
 
 #include "platform/Application.h"
 #include "platform/Forms.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <stdexcept>
@@ -266,4 +268,25 @@ TEST(ShowModal, CentresADialogOnTheScreen)
     });
     EXPECT_EQ(dialog.size(), QSize(200, 100));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+}
+
+TEST(FormCaption, AHiddenFormsNewCaptionReachesItsWindowWhenItShows)
+{
+    TForm form;
+    form.SetCaption("Form2");
+    form.Handle(); // the native window, hidden
+    ASSERT_NE(form.windowHandle(), nullptr);
+    // The first caption is the hidden window's title at once.
+    EXPECT_EQ(form.windowHandle()->title(), "Form2");
+
+    form.SetCaption("[181s]  -  CPU Usage: 5 %");
+    EXPECT_EQ(form.Caption(), "[181s]  -  CPU Usage: 5 %");
+    EXPECT_EQ(form.windowHandle()->title(), "Form2");
+
+    form.Show();
+    EXPECT_EQ(form.windowHandle()->title(), "[181s]  -  CPU Usage: 5 %");
+    form.SetCaption("[181s]  -  CPU Usage: 6 %");
+    EXPECT_EQ(form.windowHandle()->title(), "[181s]  -  CPU Usage: 6 %");
+    EXPECT_EQ(form.Caption(), "[181s]  -  CPU Usage: 6 %");
+    form.Hide();
 }
