@@ -11,14 +11,12 @@ e2e_wm
 e2e_tray trayer
 e2e_start_app "$QUORVANE"
 
+# The About box, viewable.
 about_window()
 {
     local w
-    for w in $(e2e_app_windows); do
-        [ "$(e2e_window_title "$w")" = "About" ] || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
-    done
-    return 1
+    w=$(e2e_window_titled About) || return 1
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$w"
 }
 
 # Counts the pixels of one exact colour in an image file.
@@ -60,7 +58,7 @@ about_window >/dev/null || e2e_fail "Esc closed the About box"
 
 # Enter presses OK.
 xdotool key Return
-e2e_wait 10 sh -c "! xwininfo -id $ABOUT 2>/dev/null | grep -q IsViewable" ||
+e2e_wait 10 e2e_window_gone "$ABOUT" ||
     e2e_fail "Enter did not close the About box"
 kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the program ended with the About box"
 e2e_screenshot "$SHOTS/about-closed.png"

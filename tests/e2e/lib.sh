@@ -221,6 +221,20 @@ e2e_tray_menu()
     xdotool key "$1"
 }
 
+# Whether the window has the input focus / is gone from the screen (unmapped or destroyed).
+e2e_is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
+e2e_window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+
+# "&Properties" from the tray menu; sets DLG to the dialog once it has the focus.
+e2e_open_properties()
+{
+    e2e_tray_menu p
+    DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") ||
+        e2e_fail "the Properties dialog did not open"
+    xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
+    e2e_wait 5 e2e_is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
+}
+
 # A visible managed window of the program (APP_PID) with exactly this title.
 e2e_window_titled()
 {

@@ -21,8 +21,6 @@ error_box()
     return 1
 }
 no_error_box() { ! error_box; }
-window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
 
 # The text of a window, read by OCR from a 4x grey-scale screenshot.
 window_text()
@@ -43,16 +41,6 @@ managed_title_starts()
 }
 
 
-
-open_properties()
-{
-    e2e_tray_menu p
-    DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") ||
-        e2e_fail "the Properties dialog did not open"
-    xdotool windowactivate --sync "$DLG" 2>/dev/null
-    e2e_wait 5 is_active "$DLG" ||
-        e2e_fail "the Properties dialog did not get the focus"
-}
 
 # Number of chart columns (in the statistics window $1) holding lime or blue pixels.
 new_colour_columns()
@@ -76,7 +64,7 @@ e2e_start_app "$QUORVANE"
 e2e_tray_menu c
 STATS=$(e2e_wait_output 10 managed_title_starts "[181s]") ||
     e2e_fail "no statistics window with the caption [181s]"
-open_properties
+e2e_open_properties
 [ -d "$SHOTS" ] && e2e_screenshot "$SHOTS/props-96dpi.png" "$DLG"
 
 # Alt+F goes to the selected frequency "500 ms"; two steps down is "2 s"; Enter is OK.
@@ -88,7 +76,7 @@ xdotool key alt+f
 xdotool key Down
 xdotool key Down
 xdotool key Return
-e2e_wait 10 window_gone "$DLG" ||
+e2e_wait 10 e2e_window_gone "$DLG" ||
     e2e_fail "the dialog did not close on Enter"
 
 ini=$(e2e_ini)
@@ -116,7 +104,7 @@ e2e_log "chart: $c1 -> $c2 columns in $ms ms"
 
 # --- A read-only settings file -----------------------------------------------------------
 chmod a-w "$ini"
-open_properties
+e2e_open_properties
 xdotool key Return
 BOX=$(e2e_wait_output 10 error_box) || e2e_fail "no error box titled Quorvane"
 text=$(window_text "$BOX")
@@ -125,7 +113,7 @@ grep -qF "Unable to write to QUORVANE.INI." <<<"$text" ||
 [ -d "$SHOTS" ] && e2e_screenshot "$SHOTS/props-write-error.png"
 xdotool key Return
 e2e_wait 10 no_error_box || e2e_fail "the error box did not close"
-e2e_wait 10 window_gone "$DLG" ||
+e2e_wait 10 e2e_window_gone "$DLG" ||
     e2e_fail "the dialog stayed open after the write error"
 grep -qx 'Frequency=5' "$ini" || e2e_fail "the read-only file changed"
 sleep 1
@@ -138,12 +126,12 @@ e2e_stop_pid "$APP_PID"
 # --- The dialog at 120 dpi ----------------------------------------------------------------
 export QT_FONT_DPI=120
 e2e_start_app "$QUORVANE"
-open_properties
+e2e_open_properties
 geometry=$(xwininfo -id "$DLG" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "353x340" ] || e2e_fail "dialog at 120 dpi is $geometry, not 353x340"
 [ -d "$SHOTS" ] && e2e_screenshot "$SHOTS/props-120dpi.png" "$DLG"
 xdotool key Escape
-e2e_wait 10 window_gone "$DLG" ||
+e2e_wait 10 e2e_window_gone "$DLG" ||
     e2e_fail "Esc did not close the dialog"
 e2e_log "dialog at 120 dpi is 353x340"
 exit 0

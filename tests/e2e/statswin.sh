@@ -62,14 +62,13 @@ start_plain()
     ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
 }
 
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
 tray_double_click() { xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1; }
 
 # The user closes the statistics window; then, with "reshow", shows it from the tray.
 close_stats()
 {
     xdotool windowactivate --sync "$STATS" key --clearmodifiers alt+F4 >/dev/null 2>&1
-    e2e_wait 5 sh -c "! xwininfo -id $STATS 2>/dev/null | grep -q IsViewable" || e2e_fail "close did not hide"
+    e2e_wait 5 e2e_window_gone "$STATS" || e2e_fail "close did not hide"
 }
 reshow()
 {
@@ -140,12 +139,9 @@ close_stats
 reshow
 e2e_wait 5 above || e2e_fail "not topmost after a re-show: $(xprop -id "$STATS" _NET_WM_STATE)"
 # Properties: Alt+P goes to the first preference, "always on top"; Space clears it; Enter.
-e2e_tray_menu p
-DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") || e2e_fail "the Properties dialog did not open"
-xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
-e2e_wait 5 is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
+e2e_open_properties
 xdotool key alt+p space Return
-e2e_wait 10 sh -c "! xwininfo -id $DLG 2>/dev/null | grep -q IsViewable" || e2e_fail "the dialog did not close"
+e2e_wait 10 e2e_window_gone "$DLG" || e2e_fail "the dialog did not close"
 e2e_wait 5 grep -qx 'AlwaysOnTop=0' "$(e2e_ini)" || e2e_fail "AlwaysOnTop not switched off: $(tr '\n' ' ' <"$(e2e_ini)")"
 above || e2e_fail "switching AlwaysOnTop off took the open window out of the topmost band"
 close_stats
@@ -188,17 +184,17 @@ COVER=$(e2e_wait_output 10 cover_window) || e2e_fail "the covering window did no
 cover_in_front()
 {
     xdotool windowactivate --sync "$COVER" >/dev/null 2>&1
-    e2e_wait 5 is_active "$COVER" || e2e_fail "the covering window did not get the focus"
+    e2e_wait 5 e2e_is_active "$COVER" || e2e_fail "the covering window did not get the focus"
 }
 cover_in_front
 tray_double_click
 sleep 2
-is_active "$COVER" || e2e_fail "a tray double-click before the first close activated $(xdotool getactivewindow)"
+e2e_is_active "$COVER" || e2e_fail "a tray double-click before the first close activated $(xdotool getactivewindow)"
 close_stats
 reshow
 cover_in_front
 tray_double_click
-e2e_wait 5 is_active "$STATS" || e2e_fail "a tray double-click did not bring the shown window to the front"
+e2e_wait 5 e2e_is_active "$STATS" || e2e_fail "a tray double-click did not bring the shown window to the front"
 kill "$COVER_PID" 2>/dev/null
 stop_app
 

@@ -13,19 +13,7 @@ e2e_tray trayer
 e2e_start_app "$QUORVANE"
 ICON=$(e2e_wait_output 15 e2e_tray_icon_window) || e2e_fail "no tray icon"
 
-# A visible override-redirect window of the program: its popup menu.
-menu_open()
-{
-    local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
-        xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && continue
-        return 0
-    done
-    return 1
-}
+menu_open() { e2e_menu_window >/dev/null; }
 menu_closed() { ! menu_open; }
 choose_system_info()
 {

@@ -118,7 +118,7 @@ busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem Contex
 MENU=$(e2e_wait_output 10 e2e_menu_window) || e2e_fail "ContextMenu opened no menu"
 e2e_screenshot "$SHOTS/tray-sni-menu.png" "$MENU"
 xdotool key Escape
-e2e_wait 10 sh -c "! xwininfo -id $MENU 2>/dev/null | grep -q IsViewable" || e2e_fail "menu did not close"
+e2e_wait 10 e2e_window_gone "$MENU" || e2e_fail "menu did not close"
 
 # E&xit from the exported menu, as a host that draws the menu would send it.
 EXIT_ID=$(awk '$2 == "E_xit" {print $1}' "$E2E_TMP/menu.txt")
