@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
+#include "platform/Help.h"
 #include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -265,7 +266,8 @@ void TForm1::DrawGridLines()
 
 void TForm1::CPUStatistics1Click(TComponent*)
 {
-    if (StatsGuard)
+    // No statistics window yet: a click while the main form's create handler shows an error.
+    if (StatsGuard || !Form2)
         return;
     StatsGuard = true;
     Form2->Show();
@@ -366,8 +368,8 @@ void CreateProgramForms(TApplication& application)
     application.SetHelpFile("Quorvane.hlp");
     // A second instance ends while Form1 loads (JustOne321): the halt unwinds the part
     // already built, so the tray entry it had added goes away again.
-    Form1 = application.CreateForm(std::make_unique<TForm1>());
-    Form2 = application.CreateForm(std::make_unique<TForm2>());
+    application.CreateForm(std::make_unique<TForm1>(), Form1);
+    application.CreateForm(std::make_unique<TForm2>(), Form2);
 }
 
 int RunQuorvane(int argc, char** argv)
@@ -382,6 +384,9 @@ int RunQuorvane(int argc, char** argv)
     PerfSource perf("/proc");
     perf.publish(registry);
     ScopedBackend<IRegistry> registryBackend(registry);
+    // The help viewer window goes before the application object does.
+    ViewerHelp help;
+    ScopedBackend<IHelp> helpBackend(help);
 
     int exitCode = 0;
     try {

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform {
@@ -141,17 +142,35 @@ void TApplication::ShowException(const std::exception& error)
 
 void TApplication::ShowExceptionMessage(const std::string& message)
 {
-    if (m_reportOpen)
-        return;
-    m_reportOpen = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_reportOpen};
     std::string text = message;
     if (!text.empty() && text.back() != '.')
         text += '.';
-    MessageBoxA(m_handle, text.c_str(), m_title.c_str(), MB_OK | MB_ICONERROR);
+    if (m_reportOpen) {
+        // Reported when the open box closes; what is already open or waiting is not repeated.
+        if (text != m_openReport &&
+            std::find(m_waitingReports.begin(), m_waitingReports.end(), text) ==
+                m_waitingReports.end())
+            m_waitingReports.push_back(text);
+        return;
+    }
+    m_reportOpen = true;
+    struct Reset {
+        TApplication& self;
+        ~Reset()
+        {
+            self.m_reportOpen = false;
+            self.m_openReport.clear();
+            self.m_waitingReports.clear();
+        }
+    } reset{*this};
+    for (;;) {
+        m_openReport = text;
+        MessageBoxA(m_handle, text.c_str(), m_title.c_str(), MB_OK | MB_ICONERROR);
+        if (m_waitingReports.empty())
+            break;
+        text = std::move(m_waitingReports.front());
+        m_waitingReports.pop_front();
+    }
 }
 
 void TApplication::DestroyForms()

@@ -4,6 +4,7 @@
 
 #include "Types.h"
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -41,10 +42,13 @@ public:
 
     // Takes ownership of a form built by the caller; the first one becomes the main form.
     // The form's create handler runs through the error report, as any handler does.
-    template <class Form> Form* CreateForm(std::unique_ptr<Form> form)
+    // The reference is set before the create handler runs, so that a handler reached from
+    // the create handler's message loops (an error box) finds the form.
+    template <class Form> Form* CreateForm(std::unique_ptr<Form> form, Form*& reference)
     {
         Form* raw = form.get();
         adopt(std::move(form));
+        reference = raw;
         raw->DoCreate();
         return raw;
     }
@@ -61,8 +65,9 @@ public:
     bool HelpContext(int context);
 
     // The error report: a box owned by the application window, titled with the title, the
-    // message plus ".", error icon, OK. While one report is open, further errors are not
-    // shown (a failing tick at 50 ms would otherwise stack up boxes).
+    // message plus ".", error icon, OK. One box at a time: an error raised while a report is
+    // open waits until it closes; a repeat of the open or a waiting message is dropped (a
+    // failing tick at 50 ms would otherwise stack up boxes).
     void ShowException(const std::exception& error);
     void ShowExceptionMessage(const std::string& message);
 
@@ -81,6 +86,8 @@ private:
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
     bool m_reportOpen = false;
+    std::string m_openReport;
+    std::deque<std::string> m_waitingReports;
 };
 
 // The program's one application object; set by whoever creates it (main or a test).

@@ -21,8 +21,6 @@
 
 namespace platform {
 
-namespace {
-
 // One viewer window for the run; a second request reuses it.
 class HelpViewer final : public QWidget {
 public:
@@ -58,31 +56,38 @@ private:
     QTextBrowser* m_browser = nullptr;
 };
 
-class ViewerHelp final : public IHelp {
-public:
-    BOOL winHelp(HWND, const std::string& helpFile, UINT command, DWORD data) override
-    {
-        const std::string path = findHelpFile(helpFile, helpDirectories());
-        if (path.empty()) {
-            const std::string text = "Cannot find the help file " + helpFile + ".";
-            MessageBoxA(0, text.c_str(), "Help", MB_OK | MB_ICONERROR);
-            return FALSE_;
-        }
-        if (!m_viewer)
-            m_viewer = std::make_unique<HelpViewer>();
-        m_viewer->showTopic(QString::fromLocal8Bit(path.c_str()), command == HELP_CONTEXT ? data : 0);
-        return TRUE_;
+ViewerHelp::ViewerHelp() = default;
+
+// Out of line: HelpViewer is complete only here.
+ViewerHelp::~ViewerHelp() = default;
+
+BOOL ViewerHelp::winHelp(HWND, const std::string& helpFile, UINT command, DWORD data)
+{
+    const std::string path = findHelpFile(helpFile, helpDirectories());
+    if (path.empty()) {
+        const std::string text = "Cannot find the help file " + helpFile + ".";
+        MessageBoxA(0, text.c_str(), "Help", MB_OK | MB_ICONERROR);
+        return FALSE_;
     }
+    if (!m_viewer)
+        m_viewer = std::make_unique<HelpViewer>();
+    m_viewer->showTopic(QString::fromLocal8Bit(path.c_str()), command == HELP_CONTEXT ? data : 0);
+    return TRUE_;
+}
 
-private:
-    std::unique_ptr<HelpViewer> m_viewer;
-};
-
-} // namespace
+void ViewerHelp::close() { m_viewer.reset(); }
 
 IHelp& IHelp::fallback()
 {
+    // Only where nobody installed a viewer of their own; it closes when the application quits,
+    // as a window must not outlive the application object.
     static ViewerHelp viewer;
+    static const bool dropOnQuit = [] {
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { viewer.close(); });
+        return true;
+    }();
+    (void)dropOnQuit;
     return viewer;
 }
 

@@ -4,6 +4,7 @@
 #include "Backend.h"
 #include "Types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,25 @@ public:
 
     // The help viewer window.
     static IHelp& fallback();
+};
+
+class HelpViewer;
+
+// The program's own help viewer window. The window lives no longer than this object: whoever
+// installs it keeps it inside the application object's lifetime (no widget may outlive that).
+class ViewerHelp final : public IHelp {
+public:
+    ViewerHelp();
+    ~ViewerHelp() override;
+    ViewerHelp(const ViewerHelp&) = delete;
+    ViewerHelp& operator=(const ViewerHelp&) = delete;
+
+    BOOL winHelp(HWND owner, const std::string& helpFile, UINT command, DWORD data) override;
+    // Destroys the viewer window, if there is one.
+    void close();
+
+private:
+    std::unique_ptr<HelpViewer> m_viewer;
 };
 
 BOOL WinHelpA(HWND owner, const char* helpFile, UINT command, DWORD data);

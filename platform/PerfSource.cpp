@@ -155,8 +155,12 @@ void PerfSource::publish(InProcessRegistry& registry)
                              action([this] { stopServer(); }));
     registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StopStat", "KERNEL\\CPUUsage", REG_BINARY, 4,
                              always, action([this] { stopStat(); }));
+    // A statistics file that goes away later reads as absent, as on a machine without /proc:
+    // the value is not there, rather than there and failing on every tick.
+    const auto statReadable = [this] { return available(); };
+    const auto loadAvgReadable = [this] { return ::access(m_loadAvgPath.c_str(), R_OK) == 0; };
     registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4, always,
+        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4, statReadable,
         [this]() -> std::optional<std::vector<BYTE>> {
             const auto usage = cpuUsage();
             if (!usage)
@@ -164,7 +168,7 @@ void PerfSource::publish(InProcessRegistry& registry)
             return littleEndian(*usage);
         });
     registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4, always,
+        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4, loadAvgReadable,
         [this]() -> std::optional<std::vector<BYTE>> {
             const auto count = threads();
             if (!count)

@@ -45,6 +45,8 @@ int FakeDialogs::messageBox(HWND owner, const std::string& text, const std::stri
                             UINT flags)
 {
     boxes.push_back({owner, text, caption, flags});
+    if (duringBox)
+        duringBox();
     return IDOK;
 }
 

@@ -50,6 +50,8 @@ public:
                    platform::UINT flags) override;
 
     std::vector<Box> boxes;
+    // Runs inside each box, as the events a box's message loop delivers would.
+    std::function<void()> duringBox;
 };
 
 class FakeHelp final : public platform::IHelp {

@@ -131,4 +131,31 @@ TEST(PerfSource, WithoutProcTheKeyIsAbsentAndEveryReadGivesNothing)
     EXPECT_EQ(value, 5);
 }
 
+// /proc going away after start-up (a chroot, an unmounted /proc) reads as it does when it was
+// never there: nothing, and no error on every tick.
+TEST(PerfSource, AStatisticsFileThatGoesAwayLaterReadsAsAbsentWithoutAnError)
+{
+    FakeProc proc;
+    proc.writeStat("100 0 100 900 0 0 0 0 0 0");
+    PerfSource source(proc.root());
+    InProcessRegistry registry;
+    source.publish(registry);
+    ScopedBackend<IRegistry> backend(registry);
+    TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+    std::int32_t value = 5;
+    ASSERT_EQ(reg.ReadSubKeyBinary("StartStat", "KERNEL\\CPUUsage", &value, 4), 4);
+
+    proc.removeStat();
+    std::remove((proc.root() + "/loadavg").c_str());
+    value = 5;
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", &value, 4), 0);
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\Threads", &value, 4), 0);
+    EXPECT_EQ(value, 5);
+
+    // Back again: the load is measured from the last baseline that was taken.
+    proc.writeStat("130 0 100 970 0 0 0 0 0 0");
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", &value, 4), 4);
+    EXPECT_EQ(value, 30);
+}
+
 } // namespace

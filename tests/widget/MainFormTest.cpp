@@ -224,4 +224,27 @@ TEST_F(MainFormTest, HelpOpensTheHelpFileAtContextOneOwnedByTheMainForm)
     EXPECT_EQ(help.requests[0].data, 1u);
 }
 
+// An error box of a create handler runs a message loop, and the tray icon is live by then: a
+// double-click there must not reach a statistics window that does not exist yet.
+TEST_F(MainFormTest, TrayDoubleClicksDuringStartUpErrorBoxesAreSafe)
+{
+    // A box from the main form's create handler (a bad statistics start), then one from the
+    // statistics window's (a screen size that overflows its centring).
+    registry.setValue(HKEY_DYN_DATA, "PerfStats\\StartSrv", "KERNEL", REG_DWORD, {0, 0, 0, 0});
+    windowing.screenHeight = INT32_MIN;
+    std::vector<bool> windowThere;
+    dialogs.duringBox = [&] {
+        windowThere.push_back(Form2 != nullptr);
+        dispatch([] { Form1->TrayIcon1->OnDblClick(Form1->TrayIcon1.get()); });
+    };
+    createForms();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].text, "Integer overflow.");
+    EXPECT_EQ(windowThere, (std::vector<bool>{false, true}))
+        << "the statistics window is reachable from its own create handler on";
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_TRUE(Form2->isVisible()) << "the second double-click showed it";
+    EXPECT_FALSE(form->StatsGuard);
+}
+
 } // namespace

@@ -48,26 +48,35 @@ TEST_F(AppFixture, AnEscapingErrorIsReportedOnceWithAFullStopAndTheProgramGoesOn
     EXPECT_FALSE(app.Terminated());
 }
 
-// A report is open while its box is: an error in the meantime is not stacked on top.
+// While a report's box is open, errors arrive through its message loop: each runs the
+// script's next step inside the box.
 class ReentrantDialogs final : public IDialogs {
 public:
     int messageBox(HWND, const std::string& text, const std::string&, UINT) override
     {
         texts.push_back(text);
         if (texts.size() == 1)
-            dispatch([] { throw Exception("second"); });
+            for (const char* message : duringFirst)
+                dispatch([message] { throw Exception(message); });
         return IDOK;
     }
+    std::vector<const char*> duringFirst;
     std::vector<std::string> texts;
 };
 
-TEST_F(AppFixture, OneErrorReportAtATime)
+TEST_F(AppFixture, ErrorsDuringAnOpenReportWaitTheirTurnAndRepeatsOfTheOpenOneAreDropped)
 {
     ReentrantDialogs reentrant;
+    // A failing fast tick repeats the open message; a failed save and a refused close are
+    // other errors that must not look like success.
+    reentrant.duringFirst = {"tick failed", "tick failed", "write failed", "tick failed",
+                             "close refused", "write failed"};
     ScopedBackend<IDialogs> backend(reentrant);
-    dispatch([] { throw Exception("first"); });
-    dispatch([] { throw Exception("third"); });
-    EXPECT_EQ(reentrant.texts, (std::vector<std::string>{"first.", "third."}));
+    dispatch([] { throw Exception("tick failed"); });
+    EXPECT_EQ(reentrant.texts,
+              (std::vector<std::string>{"tick failed.", "write failed.", "close refused."}));
+    dispatch([] { throw Exception("tick failed"); });
+    EXPECT_EQ(reentrant.texts.size(), 4u) << "once closed, the same error is reported again";
 }
 
 TEST_F(AppFixture, CheckedArithmeticRaisesTheIntegerOverflowError)
