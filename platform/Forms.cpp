@@ -170,10 +170,19 @@ void TForm::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
+QSize TForm::MaxTrackSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 void TForm::SetClientSize(int width, int height)
 {
-    width = std::max(0, width);
-    height = std::max(0, height);
+    // Like the old platform's windows, a form is never larger than the desktop: a stored
+    // size from a bigger monitor, or a hand-edited one, is cut to it.
+    const QSize room = MaxTrackSize() - frameExtent();
+    width = std::clamp(width, 0, std::max(0, room.width()));
+    height = std::clamp(height, 0, std::max(0, room.height()));
     if (minimumSize() == maximumSize())
         setFixedSize(width, height);
     else

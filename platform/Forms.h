@@ -119,7 +119,9 @@ public:
     void SetWidth(int width) { SetClientWidth(width - frameExtent().width()); }
     void SetHeight(int height) { SetClientHeight(height - frameExtent().height()); }
 
-    // Client area size in pixels.
+    // The largest outer size a form takes: the desktop, all screens together.
+    static QSize MaxTrackSize();
+    // Client area size in pixels; the outer size is cut to MaxTrackSize().
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
     void SetClientSize(int width, int height);

@@ -1,10 +1,13 @@
 #include "Graphics.h"
 
+#include "Exceptions.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,12 +90,20 @@ void TBitmap::resize(int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
-    m_width = width;
-    m_height = height;
     if (width == 0 || height == 0) {
         m_image = QImage();
     } else {
+        // A surface is at most what the largest desktops show (X11 coordinates end at
+        // 32767; 256 MB holds several 8K screens). Beyond that, or when memory runs out,
+        // the size change fails and the surface stays as it was.
+        constexpr int kMaxSide = 32767;
+        constexpr std::int64_t kMaxBytes = std::int64_t{256} << 20;
+        if (width > kMaxSide || height > kMaxSide ||
+            std::int64_t{width} * height * 4 > kMaxBytes)
+            throw Exception("Out of system resources");
         QImage grown(width, height, QImage::Format_RGB32);
+        if (grown.isNull())
+            throw Exception("Out of system resources");
         grown.fill(ColorToRGB(m_fillColor));
         const int w = std::min(width, m_image.width());
         const int h = std::min(height, m_image.height());
@@ -100,6 +111,8 @@ void TBitmap::resize(int width, int height)
             std::memcpy(grown.scanLine(y), m_image.constScanLine(y), static_cast<std::size_t>(w) * 4);
         m_image = std::move(grown);
     }
+    m_width = width;
+    m_height = height;
     if (m_observer.resized)
         m_observer.resized();
 }

@@ -350,6 +350,22 @@ TEST(Bitmap, GrowthKeepsPixelsAndFillsWithTheLastFillColour)
     EXPECT_EQ(resizes, 0); // the same size is no change
 }
 
+TEST(Bitmap, ASurfaceTooLargeIsAnErrorAndTheOldOneStays)
+{
+    TBitmap bitmap(4, 3);
+    bitmap.Canvas().Brush().Color = clRed;
+    bitmap.Canvas().FillRect(Rect(0, 0, 4, 3));
+    EXPECT_THROW(bitmap.SetWidth(40000), Exception) << "wider than any display";
+    bitmap.SetWidth(20000);
+    EXPECT_THROW(bitmap.SetHeight(20000), Exception) << "1.6 GB";
+    EXPECT_EQ(bitmap.Width(), 20000);
+    EXPECT_EQ(bitmap.Height(), 3);
+    EXPECT_EQ(bitmap.Canvas().Pixel(3, 2), clRed);
+    bitmap.SetWidth(5);
+    bitmap.SetHeight(4);
+    EXPECT_EQ(bitmap.Canvas().Pixel(0, 0), clRed) << "still a working surface";
+}
+
 TEST(Bitmap, LinesLeaveOutTheirEndPoint)
 {
     TBitmap bitmap(6, 6);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +141,25 @@ TEST_F(StatsWindow, StoredGeometryIsUsedAsItIs)
     EXPECT_EQ(Form2->ClientWidth(), 500);
     EXPECT_EQ(Form1->GraphMid, 50);
     EXPECT_EQ(Form1->SpanText, "249"); // 498 x 500 div 1000
+}
+
+// A hand-edited or foreign size: the window is never larger than the desktop (a huge
+// surface would take gigabytes or fail), and closing saves the size it really had.
+TEST_F(StatsWindow, AStoredSizeBeyondTheDesktopIsCutToItAndSavedAsItWas)
+{
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    create("[Desktop]\nTop=0\nLeft=0\nHeight=100000\nWidth=100000\n");
+    EXPECT_EQ(Form2->Width(), desktop.width());
+    EXPECT_EQ(Form2->Height(), desktop.height());
+    EXPECT_LT(Form2->Image1->Width(), desktop.width());
+
+    Form1->CPUStatistics1Click(nullptr);
+    profile.calls.clear();
+    Form2->Close();
+    ASSERT_EQ(profile.calls.size(), 4u);
+    EXPECT_EQ(profile.calls[2].value, std::to_string(Form2->ClientHeight()));
+    EXPECT_EQ(profile.calls[3].value, std::to_string(Form2->ClientWidth()));
+    EXPECT_LT(Form2->ClientWidth(), desktop.width());
 }
 
 TEST_F(StatsWindow, StoredSizeEqualToTheDesignLeavesTheChartAlone)
