@@ -5,9 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <unordered_map>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,10 +52,10 @@ struct Line {
     std::size_t equals = 0;   // offset of "=" in an entry
 };
 
-std::vector<Line> splitLines(std::string_view text)
+// Calls visit with each line of text from pos on. No list of lines is built: a file of
+// millions of empty lines costs no memory.
+template <class Visit> void forEachLine(std::string_view text, std::size_t pos, Visit&& visit)
 {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
@@ -83,9 +87,8 @@ std::vector<Line> splitLines(std::string_view text)
                 line.equals = line.begin + eq;
             }
         }
-        lines.push_back(line);
+        visit(line);
     }
-    return lines;
 }
 
 bool hasBreakOrNul(std::string_view s)
@@ -99,23 +102,105 @@ std::string_view endLine(std::string_view text, std::string_view eol)
     return (!text.empty() && text.back() == '\r') ? "\n" : eol;
 }
 
+// Editors that save UTF-8 "with BOM" put one before the first line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const
+    {
+        std::size_t h = 14695981039346656037ull;
+        for (const char c : s)
+            h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+};
+
 } // namespace
 
-std::optional<std::string> findValue(std::string_view text, std::string_view section,
-                                     std::string_view key)
+// One parse of a profile text: the first value of each key of each section, and where a new
+// key of each section goes. It views the text, which must outlive it unchanged.
+class Index {
+public:
+    explicit Index(std::string_view text);
+
+    std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+    std::optional<std::string> set(std::string_view section, std::string_view key,
+                                   std::string_view value) const;
+
+private:
+    struct Name {
+        std::string_view section;
+        std::string_view key;
+    };
+    struct NameHash {
+        std::size_t operator()(const Name& n) const
+        {
+            return NoCaseHash()(n.section) * 31 + NoCaseHash()(n.key);
+        }
+    };
+    struct NameEqual {
+        bool operator()(const Name& a, const Name& b) const
+        {
+            return sameName(a.section, b.section) && sameName(a.key, b.key);
+        }
+    };
+    struct Entry {
+        std::string_view value;
+        std::size_t valueBegin; // just past the "="
+        std::size_t contentEnd;
+    };
+
+    std::string_view m_text;
+    std::size_t m_body = 0; // past a byte-order mark
+    std::string_view m_eol = "\n";
+    bool m_endsInText = false; // the last line is not blank: a new section needs a blank line
+    std::unordered_map<Name, Entry, NameHash, NameEqual> m_entries;
+    // Past the last non-blank line of the first section of each name.
+    std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> m_sectionEnds;
+};
+
+Index::Index(std::string_view text) : m_text(text)
 {
-    bool inSection = false;
-    for (const Line& line : splitLines(text)) {
-        if (line.kind == Kind::Header)
-            inSection = sameName(line.name, section);
-        else if (inSection && line.kind == Kind::Entry && sameName(line.name, key))
-            return std::string(line.value);
-    }
-    return std::nullopt;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        m_body = kByteOrderMark.size();
+    const std::size_t firstBreak = text.find('\n');
+    if (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
+        m_eol = "\r\n";
+
+    std::optional<std::string_view> section;
+    std::size_t* sectionEnd = nullptr; // of the current section, when it is the first of its name
+    forEachLine(text, m_body, [&](const Line& line) {
+        m_endsInText = line.kind != Kind::Blank;
+        if (line.kind == Kind::Header) {
+            section = line.name;
+            const auto [it, first] = m_sectionEnds.try_emplace(line.name, line.end);
+            sectionEnd = first ? &it->second : nullptr;
+            return;
+        }
+        if (line.kind == Kind::Blank)
+            return;
+        if (sectionEnd)
+            *sectionEnd = line.end;
+        if (line.kind == Kind::Entry && section)
+            m_entries.try_emplace(Name{*section, line.name},
+                                  Entry{line.value, line.equals + 1, line.contentEnd});
+    });
 }
 
-std::optional<std::string> setValue(std::string_view text, std::string_view section,
-                                    std::string_view key, std::string_view value)
+std::optional<std::string_view> Index::find(std::string_view section, std::string_view key) const
+{
+    const auto it = m_entries.find(Name{section, key});
+    if (it == m_entries.end())
+        return std::nullopt;
+    return it->second.value;
+}
+
+std::optional<std::string> Index::set(std::string_view section, std::string_view key,
+                                      std::string_view value) const
 {
     // Refuse what would not read back as written, or would spill into other lines.
     if (section.empty() || hasBreakOrNul(section) || trim(section) != section ||
@@ -128,71 +213,59 @@ std::optional<std::string> setValue(std::string_view text, std::string_view sect
     if (hasBreakOrNul(value) || trim(value) != value)
         return std::nullopt;
 
-    const std::vector<Line> lines = splitLines(text);
-    const std::size_t firstBreak = text.find('\n');
-    const std::string_view eol =
-        (firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
-            ? "\r\n"
-            : "\n";
-
     // An existing key: change only its value, keeping the name as spelt in the file.
-    bool inSection = false;
-    for (const Line& line : lines) {
-        if (line.kind == Kind::Header) {
-            inSection = sameName(line.name, section);
-        } else if (inSection && line.kind == Kind::Entry && sameName(line.name, key)) {
-            std::string out(text.substr(0, line.equals + 1));
-            out += value;
-            out += text.substr(line.contentEnd);
-            return out;
-        }
+    if (const auto it = m_entries.find(Name{section, key}); it != m_entries.end()) {
+        std::string out(m_text.substr(0, it->second.valueBegin));
+        out += value;
+        out += m_text.substr(it->second.contentEnd);
+        return out;
     }
 
-    const std::string entry = std::string(key) + "=" + std::string(value) + std::string(eol);
+    const std::string entry = std::string(key) + "=" + std::string(value) + std::string(m_eol);
 
     // A missing key in an existing section: after the section's last non-blank line.
-    std::optional<std::size_t> header;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Kind::Header && sameName(lines[i].name, section)) {
-            header = i;
-            break;
-        }
-    }
-    if (header) {
-        std::size_t last = *header;
-        for (std::size_t i = *header + 1; i < lines.size() && lines[i].kind != Kind::Header; ++i) {
-            if (lines[i].kind != Kind::Blank)
-                last = i;
-        }
-        const Line& after = lines[last];
-        std::string out(text.substr(0, after.end));
-        if (text[after.end - 1] != '\n') // the last line, unended
-            out += endLine(out, eol);
+    if (const auto it = m_sectionEnds.find(section); it != m_sectionEnds.end()) {
+        const std::size_t end = it->second;
+        std::string out(m_text.substr(0, end));
+        if (m_text[end - 1] != '\n') // the last line, unended
+            out += endLine(out, m_eol);
         out += entry;
-        out += text.substr(after.end);
+        out += m_text.substr(end);
         return out;
     }
 
     // A missing section: at the end of the file, after a blank line.
-    std::string out(text);
-    if (!out.empty() && out.back() != '\n')
-        out += endLine(out, eol);
-    if (!lines.empty() && lines.back().kind != Kind::Blank)
-        out += eol;
+    std::string out(m_text);
+    if (m_text.size() > m_body && out.back() != '\n')
+        out += endLine(out, m_eol);
+    if (m_endsInText)
+        out += m_eol;
     out += "[";
     out += section;
     out += "]";
-    out += eol;
+    out += m_eol;
     out += entry;
     return out;
+}
+
+std::optional<std::string> findValue(std::string_view text, std::string_view section,
+                                     std::string_view key)
+{
+    const std::optional<std::string_view> value = Index(text).find(section, key);
+    if (!value)
+        return std::nullopt;
+    return std::string(*value);
+}
+
+std::optional<std::string> setValue(std::string_view text, std::string_view section,
+                                    std::string_view key, std::string_view value)
+{
+    return Index(text).set(section, key, value);
 }
 
 } // namespace profile
 
 namespace {
-
-// Larger files are not settings files: reads give defaults, writes refuse.
-constexpr off_t kMaxProfileSize = 64 * 1024 * 1024;
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -279,7 +352,118 @@ void syncDirectory(const std::string& dir)
     }
 }
 
+std::int64_t nanoseconds(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t now()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+// One state of a file. A change of its bytes changes one of these, unless it comes within the
+// resolution of the times (see kProfileSettleMs).
+bool sameState(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the file read from readAt on had its last change long enough before to be sure that
+// any later one shows in its times. The change time is the one no program can set back.
+bool settledAt(const struct stat& info, std::int64_t readAt)
+{
+    return nanoseconds(info.st_ctim) + std::int64_t{kProfileSettleMs} * 1'000'000 < readAt;
+}
+
+// Whether the group is the user's own: the user private group of the Debian default, named
+// after the user, with no other members. Its write bit lets no one else in.
+bool ownGroup(gid_t gid)
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    if (!pw || pw->pw_gid != gid)
+        return false;
+    const std::string user = pw->pw_name;
+    const group* gr = ::getgrgid(gid);
+    if (!gr || user != gr->gr_name)
+        return false;
+    for (char** member = gr->gr_mem; member && *member; ++member) {
+        if (user != *member)
+            return false;
+    }
+    return true;
+}
+
+// A directory the settings may be written to: the user's own, and no one else may create,
+// remove or rename files in it, except in a sticky one where they cannot touch ours.
+bool safeDirectory(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (st.st_mode & S_ISVTX)
+        return true;
+    if (st.st_mode & S_IWOTH)
+        return false;
+    return !(st.st_mode & S_IWGRP) || ownGroup(st.st_gid);
+}
+
+// The temporary file of a write of name: "." + name + "." + mkostemp's six letters or digits.
+bool isTemporaryOf(std::string_view entry, std::string_view name)
+{
+    constexpr std::size_t kRandom = 6;
+    if (entry.size() != name.size() + 2 + kRandom || entry.front() != '.' ||
+        entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.')
+        return false;
+    const std::string_view random = entry.substr(name.size() + 2);
+    return std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// A write killed between its temporary file and the rename leaves that file behind; a save
+// removes those of the same file. Only plain files of the user's that were last written some
+// seconds ago: another copy of the program writing the same file (a home directory shared
+// between machines; on one machine the single-instance guard rules it out) holds its
+// temporary file only for as long as a write takes.
+void removeStaleTemporaries(const std::string& dir, const std::string& name)
+{
+    constexpr std::int64_t kStaleAfter = 5'000'000'000; // ns
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    const std::int64_t cutoff = now() - kStaleAfter;
+    while (const dirent* entry = ::readdir(d)) {
+        struct stat st {};
+        if (isTemporaryOf(entry->d_name, name) &&
+            ::fstatat(::dirfd(d), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && nanoseconds(st.st_mtim) < cutoff)
+            stale.emplace_back(entry->d_name);
+    }
+    for (const std::string& file : stale)
+        ::unlinkat(::dirfd(d), file.c_str(), 0);
+    ::closedir(d);
+}
+
 } // namespace
+
+// The file as last read or written, with its one parse.
+struct FileProfile::Parsed {
+    Parsed(const struct stat& state, std::string bytes, bool settledNow)
+        : info(state), settled(settledNow), text(std::move(bytes)), index(text)
+    {
+    }
+
+    struct stat info;
+    bool settled; // changed long enough before it was read: the times alone tell a change
+    const std::string text;
+    const profile::Index index;
+};
 
 std::string defaultProfileDirectory()
 {
@@ -296,6 +480,8 @@ std::string defaultProfileDirectory()
 
 FileProfile::FileProfile(std::string directory) : m_directory(std::move(directory)) {}
 
+FileProfile::~FileProfile() = default;
+
 std::string FileProfile::pathFor(const std::string& fileName) const
 {
     if (!fileName.empty() && fileName.front() == '/')
@@ -303,14 +489,41 @@ std::string FileProfile::pathFor(const std::string& fileName) const
     return m_directory + "/" + fileName;
 }
 
+FileProfile::Load FileProfile::load(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? Load::Missing : Load::Failed;
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize)
+        return Load::Failed;
+    if (m_parsed && m_parsed->settled && sameState(m_parsed->info, st))
+        return Load::Ok;
+
+    const std::int64_t readAt = now();
+    std::string text;
+    struct stat info {};
+    const ReadResult read = readFile(path, text, &info);
+    if (read != ReadResult::Ok)
+        return read == ReadResult::Missing ? Load::Missing : Load::Failed;
+    if (m_parsed && sameState(m_parsed->info, info) && m_parsed->text == text) {
+        m_parsed->settled = settledAt(info, readAt);
+        return Load::Ok;
+    }
+    m_parsed = std::make_unique<Parsed>(info, std::move(text), settledAt(info, readAt));
+    ++m_parses;
+    return Load::Ok;
+}
+
 std::optional<std::string> FileProfile::readString(const std::string& section,
                                                    const std::string& key,
                                                    const std::string& fileName)
 {
-    std::string text;
-    if (readFile(pathFor(fileName), text, nullptr) != ReadResult::Ok)
+    if (load(pathFor(fileName)) != Load::Ok)
         return std::nullopt;
-    return profile::findValue(text, section, key);
+    const std::optional<std::string_view> value = m_parsed->index.find(section, key);
+    if (!value)
+        return std::nullopt;
+    return std::string(*value);
 }
 
 bool FileProfile::writeString(const std::string& section, const std::string& key,
@@ -318,33 +531,43 @@ bool FileProfile::writeString(const std::string& section, const std::string& key
 {
     if (fileName.empty() || fileName.back() == '/')
         return false;
-    std::string target = pathFor(fileName);
+    const std::string path = pathFor(fileName);
+    const std::string home = directoryOf(path);
+    if (!makeDirectories(home) || !safeDirectory(home))
+        return false;
 
-    // A link (say, into a dotfiles repository) stays a link: write where it points.
+    // A link (say, into a dotfiles repository) stays a link: write where it points. Only the
+    // user's own link, and only into a directory that is as safe as the settings directory.
+    std::string target = path;
     struct stat linkInfo {};
-    if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        char* real = ::realpath(target.c_str(), nullptr);
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (linkInfo.st_uid != ::geteuid())
+            return false;
+        char* real = ::realpath(path.c_str(), nullptr);
         if (!real)
             return false;
         target = real;
         std::free(real);
+        if (!safeDirectory(directoryOf(target)))
+            return false;
     }
     const std::string dir = directoryOf(target);
-    if (!makeDirectories(dir))
-        return false;
 
-    std::string text;
-    struct stat info {};
-    const ReadResult existing = readFile(target, text, &info);
-    if (existing == ReadResult::Failed)
+    const Load existing = load(target);
+    if (existing == Load::Failed)
         return false;
+    struct stat info {};
+    if (existing == Load::Ok)
+        info = m_parsed->info;
     // The rename would replace a file the user made read-only; honour the mark (also for root).
-    if (existing == ReadResult::Ok &&
+    if (existing == Load::Ok &&
         ((info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
         return false;
 
-    const std::optional<std::string> updated = profile::setValue(text, section, key, value);
-    if (!updated)
+    std::optional<std::string> updated = existing == Load::Ok
+                                             ? m_parsed->index.set(section, key, value)
+                                             : profile::setValue({}, section, key, value);
+    if (!updated || static_cast<std::int64_t>(updated->size()) > kMaxProfileSize)
         return false;
 
     std::string tempPath = dir + "/." + baseName(target) + ".XXXXXX";
@@ -352,7 +575,7 @@ bool FileProfile::writeString(const std::string& section, const std::string& key
     if (fd < 0)
         return false;
     bool ok = true;
-    if (existing == ReadResult::Ok) {
+    if (existing == Load::Ok) {
         ok = ::fchmod(fd, info.st_mode & 07777) == 0;
         if (ok && ::geteuid() == 0 && ::fchown(fd, info.st_uid, info.st_gid) != 0) {
             // Best effort: the file stays root's, with the old permissions.
@@ -360,7 +583,8 @@ bool FileProfile::writeString(const std::string& section, const std::string& key
     } else {
         ok = ::fchmod(fd, 0600) == 0;
     }
-    ok = ok && writeAll(fd, *updated) && ::fsync(fd) == 0;
+    struct stat written {};
+    ok = ok && writeAll(fd, *updated) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && beforeRename && !beforeRename(tempPath))
         ok = false;
@@ -370,6 +594,18 @@ bool FileProfile::writeString(const std::string& section, const std::string& key
         ::unlink(tempPath.c_str());
         return false;
     }
+
+    // The new text is the file's next state (the rename changed its change time), unless
+    // someone replaced the file in the meantime.
+    struct stat after {};
+    if (::stat(target.c_str(), &after) == 0 && after.st_dev == written.st_dev &&
+        after.st_ino == written.st_ino) {
+        m_parsed = std::make_unique<Parsed>(after, std::move(*updated), false);
+        ++m_parses;
+    } else {
+        m_parsed.reset();
+    }
+    removeStaleTemporaries(dir, baseName(target));
     syncDirectory(dir);
     return true;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a settings file. Reading must not crash and must keep to
 // the 1023-character rule; a write of a well-formed value must always succeed, read back as
-// written, and leave every other key reading as before.
+// written, and leave every other key reading as before. A byte-order mark in front changes
+// nothing but itself.
 
 #include "platform/PrivateProfile.h"
 #include "settings/IniFile.h"
@@ -70,6 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::string(other.key) != p.key)
                 check(platform::profile::findValue(*written, other.section, other.key) ==
                       platform::profile::findValue(text, other.section, other.key));
+        }
+    }
+
+    const std::string bom = "\xEF\xBB\xBF";
+    if (text.compare(0, bom.size(), bom) != 0) {
+        for (const Probe& p : kProbes) {
+            check(platform::profile::findValue(bom + text, p.section, p.key) ==
+                  platform::profile::findValue(text, p.section, p.key));
+            const auto plain = platform::profile::setValue(text, p.section, p.key, "7");
+            check(platform::profile::setValue(bom + text, p.section, p.key, "7") == bom + *plain);
         }
     }
 

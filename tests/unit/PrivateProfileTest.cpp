@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,6 +39,27 @@ void writeAll(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// Sets the file's (or link's) access and change times to seconds since the epoch.
+void setTimes(const std::string& path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+off_t sizeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
 
 TEST(ProfileText, LookupRules)
 {
@@ -153,6 +175,22 @@ TEST(ProfileText, NewFileLayout)
     text = setValue(*text, "Desktop", "Top", "10");
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "[Settings]\nFrequency=3\nStyle=0\n\n[Desktop]\nTop=10\n");
+}
+
+TEST(ProfileText, LeadingByteOrderMark)
+{
+    // Editors that save UTF-8 "with BOM" put it before the first section.
+    const std::string text = kBom + "[Settings]\r\nFrequency=4\r\n";
+    EXPECT_EQ(findValue(text, "Settings", "Frequency"), "4");
+    EXPECT_EQ(setValue(text, "Settings", "Frequency", "1"), kBom + "[Settings]\r\nFrequency=1\r\n");
+    EXPECT_EQ(setValue(text, "settings", "Style", "2"),
+              kBom + "[Settings]\r\nFrequency=4\r\nStyle=2\r\n");
+    EXPECT_EQ(setValue(kBom, "Settings", "Style", "2"), kBom + "[Settings]\nStyle=2\n");
+
+    // Only a leading one: elsewhere the bytes are part of the line.
+    const std::string inside = "[Other]\nx=1\n" + kBom + "[Settings]\nFrequency=4\n";
+    EXPECT_EQ(findValue(inside, "Settings", "Frequency"), std::nullopt);
+    EXPECT_EQ(findValue(inside, "Other", "Frequency"), "4");
 }
 
 TEST(ProfileText, RefusesWhatWouldNotReadBack)
@@ -362,11 +400,190 @@ TEST_F(ProfileFiles, LinkedFileStaysALink)
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
 
+    const ino_t before = inodeOf(real);
     ASSERT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readAll(real), "[Settings]\nStyle=2\n");
+    EXPECT_NE(inodeOf(real), before); // replaced whole by a rename beside it
+    EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "2");
+}
+
+// Where another user could put or swap files, the write is refused: the file stays as it
+// was and no temporary file is left.
+TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
+{
+    ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    const std::string other = tmp.path() + "/elsewhere";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    const std::string real = other + "/linked.ini";
+    const bool root = ::geteuid() == 0;
+    const uid_t me = ::geteuid();
+    const gid_t myGroup = ::getegid();
+    constexpr uid_t kNobody = 65534;
+
+    // The directory written to is the settings directory, or a link's target's directory.
+    const struct {
+        const char* what;
+        bool link;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool needsRoot;
+        bool writes;
+    } cases[] = {
+        {"private", false, 0700, me, myGroup, false, true},
+        {"writable by all", false, 0777, me, myGroup, false, false},
+        {"writable by others", false, 0703, me, myGroup, false, false},
+        {"writable by all, sticky", false, 01777, me, myGroup, false, true},
+        {"owned by another user", false, 0755, kNobody, myGroup, true, false},
+        {"writable by a shared group", false, 0770, me, kNobody, true, false},
+        {"writable by our own group", false, 0770, me, 0, true, true}, // root's group: root only
+        {"link, private target", true, 0700, me, myGroup, false, true},
+        {"link, target writable by all", true, 0777, me, myGroup, false, false},
+        {"link, target sticky", true, 01777, me, myGroup, false, true},
+        {"link, target owned by another user", true, 0755, kNobody, myGroup, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        const std::string file = c.link ? real : path;
+        const std::string where = c.link ? other : dir;
+        ::unlink(path.c_str());
+        writeAll(file, "[Settings]\nStyle=1\n");
+        if (c.link) {
+            ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+        }
+        ASSERT_EQ(::chmod(where.c_str(), c.mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(where.c_str(), c.owner, c.group), 0);
+        }
+
+        EXPECT_EQ(files.writeString("Settings", "Style", "2", "QUORVANE.INI"), c.writes);
+        EXPECT_EQ(readAll(file), c.writes ? "[Settings]\nStyle=2\n" : "[Settings]\nStyle=1\n");
+        EXPECT_EQ(QDir(QString::fromStdString(where)).entryList(QDir::Files | QDir::Hidden).size(),
+                  1);
+        if (root) {
+            ASSERT_EQ(::chown(where.c_str(), me, myGroup), 0);
+        }
+        ASSERT_EQ(::chmod(where.c_str(), 0700), 0);
+    }
+
+    // A link that another user made is not the user's choice of file.
+    if (root) {
+        ::unlink(path.c_str());
+        writeAll(real, "[Settings]\nStyle=1\n");
+        ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+        ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0);
+        EXPECT_FALSE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+        EXPECT_EQ(readAll(real), "[Settings]\nStyle=1\n");
+    }
+}
+
+TEST_F(ProfileFiles, UnchangedFileIsParsedOnce)
+{
+    ASSERT_TRUE(files.writeString("Settings", "Style", "0", "QUORVANE.INI")); // makes the dir
+    writeAll(path, "[Settings]\nStyle=1\nFrequency=4\n[Desktop]\nHeight=80\n");
+    const std::size_t start = files.parseCount();
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "1");
+        EXPECT_EQ(files.readString("desktop", "HEIGHT", "QUORVANE.INI"), "80");
+        EXPECT_EQ(files.readString("Desktop", "Width", "QUORVANE.INI"), std::nullopt);
+    }
+    EXPECT_EQ(files.parseCount() - start, 1u);
+
+    // Each write is one new state of the file, read back without another parse.
+    ASSERT_TRUE(files.writeString("Desktop", "Height", "90", "QUORVANE.INI"));
+    ASSERT_TRUE(files.writeString("Desktop", "Width", "300", "QUORVANE.INI"));
+    EXPECT_EQ(files.readString("Desktop", "Height", "QUORVANE.INI"), "90");
+    EXPECT_EQ(files.readString("Desktop", "Width", "QUORVANE.INI"), "300");
+    EXPECT_EQ(files.parseCount() - start, 3u);
+
+    // A change from elsewhere is seen at once.
+    writeAll(path, "[Desktop]\nHeight=70\n");
+    EXPECT_EQ(files.readString("Desktop", "Height", "QUORVANE.INI"), "70");
+    EXPECT_EQ(files.readString("Desktop", "Width", "QUORVANE.INI"), std::nullopt);
+    EXPECT_EQ(files.parseCount() - start, 4u);
+}
+
+TEST_F(ProfileFiles, SameSizeEditKeepingTheTimeIsSeen)
+{
+    // cp -p, touch -r and rsync -t set the old time again, so size and mtime can match.
+    ASSERT_TRUE(files.writeString("Settings", "Style", "0", "QUORVANE.INI"));
+    const time_t old = 1000000000;
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced by a rename");
+        writeAll(path, "[Settings]\nStyle=1\n");
+        setTimes(path, old);
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "1");
+        if (inPlace) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, "2", 1, 17), 1);
+            ::close(fd);
+        } else {
+            writeAll(path + ".new", "[Settings]\nStyle=2\n");
+            ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+        }
+        setTimes(path, old);
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "2");
+    }
+}
+
+TEST_F(ProfileFiles, StaleTemporaryFilesGoOnTheNextSave)
+{
+    ASSERT_TRUE(files.writeString("Settings", "Style", "0", "QUORVANE.INI"));
+    const time_t hourAgo = ::time(nullptr) - 3600;
+    const struct {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".QUORVANE.INI.a1B2c3", true, true}, // what a killed write leaves
+        {".QUORVANE.INI.ZZZZZZ", true, true},
+        {".QUORVANE.INI.Zz9Yy8", false, false}, // young: another copy's write may be under way
+        {".QUORVANE.INI.abcde", true, false},
+        {".QUORVANE.INI.abcdefg", true, false},
+        {".QUORVANE.INI.ab-def", true, false},
+        {".QUORVANE.INI.abcdef.bak", true, false},
+        {".quorvane.ini.abcdef", true, false},
+        {"QUORVANE.INI.abcdef", true, false},
+        {".OTHER.INI.abcdef", true, false},
+    };
+    for (const auto& c : cases) {
+        writeAll(dir + "/" + c.name, "x");
+        if (c.old)
+            setTimes(dir + "/" + c.name, hourAgo);
+    }
+    // Only plain files of our own: not a directory, a link or another user's file.
+    ASSERT_EQ(::mkdir((dir + "/.QUORVANE.INI.dir123").c_str(), 0700), 0);
+    setTimes(dir + "/.QUORVANE.INI.dir123", hourAgo);
+    ASSERT_EQ(::symlink("QUORVANE.INI", (dir + "/.QUORVANE.INI.lnk123").c_str()), 0);
+    setTimes(dir + "/.QUORVANE.INI.lnk123", hourAgo);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        writeAll(dir + "/.QUORVANE.INI.nob123", "x");
+        ASSERT_EQ(::chown((dir + "/.QUORVANE.INI.nob123").c_str(), 65534, 65534), 0);
+        setTimes(dir + "/.QUORVANE.INI.nob123", hourAgo);
+    }
+    const QStringList all = strayFiles(dir);
+
+    // A failed save takes nothing away.
+    files.beforeRename = [](const std::string&) { return false; };
+    EXPECT_FALSE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    EXPECT_EQ(strayFiles(dir).join(' ').toStdString(), all.join(' ').toStdString());
+
+    files.beforeRename = nullptr;
+    ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    QStringList left = all;
+    for (const auto& c : cases) {
+        if (c.removed)
+            left.removeAll(QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(strayFiles(dir).join(' ').toStdString(), left.join(' ').toStdString());
+    EXPECT_TRUE(QDir(QString::fromStdString(dir + "/.QUORVANE.INI.dir123")).exists());
 }
 
 TEST_F(ProfileFiles, SuccessfulWritesLeaveNoTemporaryFiles)
@@ -480,9 +697,10 @@ TEST_F(BadInput, NulBytes)
     EXPECT_EQ(readAll(path), expected);
 }
 
-TEST_F(BadInput, TenMegabyteLine)
+TEST_F(BadInput, HugeLines)
 {
-    const std::string huge(10 * 1024 * 1024, '1');
+    // Two lines that together nearly reach the size limit.
+    const std::string huge(static_cast<std::size_t>(platform::kMaxProfileSize - 64) / 2, '1');
     const std::string text = huge + "\n[Settings]\nStyle=" + huge + "\nFrequency=4";
     writeAll(path, text);
     EXPECT_EQ(ini.ReadText("Settings", "Style", ""), std::string(1023, '1'));
@@ -501,6 +719,38 @@ TEST_F(BadInput, OversizedFileIsLeftAlone)
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 65 * 1024 * 1024);
+}
+
+TEST_F(BadInput, SizeLimit)
+{
+    // Up to the limit the file is read and written; NULs pad it (a sparse file: cheap).
+    writeAll(path, "[Settings]\nFrequency=4\n");
+    ASSERT_EQ(::truncate(path.c_str(), platform::kMaxProfileSize), 0);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    ini.WriteInt("Settings", "Frequency", 5);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 5);
+    // A write that would take it over the limit is refused: the file would then read as absent.
+    EXPECT_THROW(ini.WriteInt("Settings", "Style", 1), platform::EIniFileException);
+    EXPECT_EQ(sizeOf(path), platform::kMaxProfileSize);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 5);
+
+    // One byte more and it is not a settings file.
+    ASSERT_EQ(::truncate(path.c_str(), platform::kMaxProfileSize + 1), 0);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 3);
+    EXPECT_THROW(ini.WriteInt("Settings", "Frequency", 1), platform::EIniFileException);
+    EXPECT_EQ(sizeOf(path), platform::kMaxProfileSize + 1);
+}
+
+TEST_F(BadInput, ByteOrderMarkFromAnEditor)
+{
+    // Properties OK writes the six keys: they go into the user's section, not a new one.
+    const std::string text = kBom + "[Settings]\r\nFrequency=4\r\nStyle=1\r\n";
+    writeAll(path, text);
+    EXPECT_EQ(ini.ReadInt("Settings", "Frequency", 3), 4);
+    EXPECT_EQ(ini.ReadInt("Settings", "Style", 0), 1);
+    ini.WriteInt("Settings", "Frequency", 2);
+    ini.WriteInt("Settings", "Style", 1);
+    EXPECT_EQ(readAll(path), kBom + "[Settings]\r\nFrequency=2\r\nStyle=1\r\n");
 }
 
 TEST_F(BadInput, PipeInPlaceOfTheFileDoesNotHang)
