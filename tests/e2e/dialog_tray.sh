@@ -55,7 +55,6 @@ e2e_tray trayer
 e2e_start_app "$QUORVANE"
 ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
 e2e_open_properties
-FIRST=$DLG
 # Right-click on the icon with Properties open: the menu, and a second dialog from it.
 e2e_tray_menu p
 e2e_wait 10 two_properties || e2e_fail "no second Properties dialog: $(titled_count "Quorvane Properties") open"
