@@ -5,6 +5,7 @@
 #include "Windows.h"
 
 #include "Exceptions.h"
+#include "ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -261,11 +262,27 @@ bool TForm::OffScreen() const
     return true;
 }
 
+void TForm::bringWithinReach()
+{
+    // A window with no width or no height is never mapped: give it the least size that can
+    // be seen and grabbed (and then resized by the user).
+    if (width() <= 0 || height() <= 0)
+        SetClientSize(width() > 0 ? width() : kReachableExtent,
+                      height() > 0 ? height() : kReachableExtent);
+    const QPoint place = ReachableFramePosition(QRect(Left(), Top(), Width(), Height()),
+                                                ApplicationScreens());
+    if (place != QPoint(Left(), Top()))
+        move(place);
+}
+
 void TForm::Show()
 {
     if (!isVisible()) {
         if (m_position == TPosition::poScreenCenter)
             centreOnScreen();
+        else if (m_shownBefore)
+            bringWithinReach();
+        m_shownBefore = true;
         if (OnShow)
             OnShow(this);
         // WORKAROUND: X11 window managers pull a window mapped off screen back onto it, and
@@ -296,7 +313,7 @@ int TForm::ShowModal()
     QEventLoop loop;
     m_modalLoop = &loop;
     m_modalResult = mrNone;
-    setWindowModality(Qt::ApplicationModal);
+    becomeModal();
     Show();
     activateWindow();
     for (;;) {
@@ -318,8 +335,37 @@ int TForm::ShowModal()
     }
     m_modalLoop = nullptr;
     hide();
-    setWindowModality(Qt::NonModal);
+    endModal();
     return m_modalResult;
+}
+
+QWindow* TForm::modalParent()
+{
+    if (QWindow* open = QGuiApplication::modalWindow())
+        return open;
+    auto* owner = dynamic_cast<TForm*>(Owner());
+    if (!owner)
+        return nullptr;
+    owner->Handle();
+    return owner->windowHandle();
+}
+
+void TForm::becomeModal()
+{
+    // Application-modal would also block the tray icon's own window (XEmbed) and leave the
+    // statistics window deaf to its close box: modal to one window is enough to hold the
+    // command until the dialog closes.
+    QWindow* parent = modalParent();
+    Handle();
+    windowHandle()->setTransientParent(parent);
+    setWindowModality(Qt::WindowModal);
+}
+
+void TForm::endModal()
+{
+    setWindowModality(Qt::NonModal);
+    if (QWindow* window = windowHandle())
+        window->setTransientParent(nullptr);
 }
 
 void TForm::SetModalResult(int result)

@@ -10,6 +10,7 @@
 #include <string>
 
 class QEventLoop;
+class QWindow;
 
 namespace platform {
 
@@ -133,14 +134,21 @@ public:
     // poScreenCenter centres the form on the primary screen whenever it is shown.
     void SetPosition(TPosition position) { m_position = position; }
 
-    // Show runs OnShow and Hide runs OnHide, each before the window changes on screen.
+    // Show runs OnShow and Hide runs OnHide, each before the window changes on screen. A
+    // form shown again comes onto the nearest screen first when it lies out of reach there
+    // (as window managers place new windows), and an empty client area gets a least size;
+    // its first show leaves it as it is, so a form placed off the screens gets its native
+    // windows there unseen (see OffScreen).
     void Show();
     void Hide();
     // True when the outer frame lies on no screen at all.
     bool OffScreen() const;
-    // Shows the form application-modal and runs a nested message loop (timers, the tray and
-    // other windows keep going) until the modal result is set or the application ends; then
-    // hides it. Returns the modal result (mrCancel when the application ended).
+    // Shows the form modal to the window it is opened over (the newest modal window open,
+    // else its owner form), never to the whole application, and runs a nested message loop
+    // until the modal result is set or the application ends; then hides it. Timers, the
+    // tray icon and its menu, and the other windows keep going meanwhile, and the same
+    // command may open another form over this one. Returns the modal result (mrCancel when
+    // the application ended).
     int ShowModal();
     int ModalResult() const { return m_modalResult; }
     // A non-zero result ends a running ShowModal.
@@ -172,6 +180,13 @@ protected:
 
 private:
     void centreOnScreen();
+    // Gives an empty client area a least size and moves a frame that lies out of reach onto
+    // the nearest screen.
+    void bringWithinReach();
+    // The window a modal form blocks: the newest modal window open, else the owner form's.
+    QWindow* modalParent();
+    void becomeModal();
+    void endModal();
     QSize frameExtent() const;
     void realign();
 
@@ -186,6 +201,7 @@ private:
     std::optional<std::string> m_pendingCaption;
     bool m_captionGiven = false;
     TPosition m_position = TPosition::poDesigned;
+    bool m_shownBefore = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;
 };

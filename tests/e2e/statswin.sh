@@ -3,8 +3,9 @@
 # (StartStats=1), its default place and client size, the caption following the load, the
 # task-bar button exactly while it is shown, the geometry saved on close and restored at
 # the next start, AlwaysOnTop (kept after a re-show and after the setting is switched off),
-# the tray ignored until the window shown at start-up is first closed, and E&xit with the
-# window open saving nothing.
+# the tray ignored until the window shown at start-up is first closed, E&xit with the
+# window open saving nothing, and a stored place off the screen or an empty size brought
+# onto the screen when shown.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: statswin.sh QUORVANE_BINARY}
 SHOTS=${E2E_SHOTS:-/work/shots}
@@ -208,6 +209,43 @@ wait "$APP_PID"
 CODE=$?
 [ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
 grep -q '^\[Desktop\]' "$(e2e_ini)" && e2e_fail "E&xit saved the window: $(tr '\n' ' ' <"$(e2e_ini)")"
+
+# 8. A stored place off every screen (a monitor since unplugged) or an empty client size:
+# shown by a tray double-click or at start-up, the whole frame is on the 1024 x 768 screen
+# (keeping the stored top where that is on it), an empty side is 32 pixels; the close saves
+# where it really was.
+frame_on_screen()
+{
+    local x y w h l r t b
+    read -r x y w h < <(geometry "$STATS")
+    read -r l r t b < <(xprop -id "$STATS" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',')
+    [ -n "$b" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] &&
+        [ $((x + l + w + r)) -le 1024 ] && [ $((y + t + h + b)) -le 768 ]
+}
+for desktop in "Top=100 Left=5000:364x67" "Top=100 Left=100 Width=0 Height=-5:32x32" \
+    "Top=5000 Left=-3000 StartStats:364x67"; do
+    client=${desktop#*:}
+    desktop=${desktop%:*}
+    { printf '[Settings]\n'; [[ $desktop == *StartStats ]] && printf 'StartStats=1\n'
+      printf '[Desktop]\n'; tr ' ' '\n' <<<"${desktop% StartStats}"; } | e2e_write_ini
+    if [[ $desktop == *StartStats ]]; then
+        start_shown
+    else
+        e2e_start_app "$QUORVANE"
+        ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+        reshow
+    fi
+    e2e_wait 5 frame_on_screen || e2e_fail "$desktop: shown at $(geometry "$STATS"), not on the screen"
+    read -r X Y W H < <(geometry "$STATS")
+    [ "${W}x${H}" = "$client" ] || e2e_fail "$desktop: client ${W}x${H}, want $client"
+    [[ $desktop == Top=100* ]] && [ "$Y" != 100 ] && e2e_fail "$desktop: the top moved to $Y"
+    e2e_log "$desktop: shown at $X $Y, client ${W}x${H}"
+    close_stats
+    saved=$(sed -n '/^\[Desktop\]/,/^\[/p' "$(e2e_ini)" | grep -E '^(Top|Left|Height|Width)=' | sort | tr '\n' ' ')
+    [ "$saved" = "Height=$H Left=$X Top=$Y Width=$W " ] ||
+        e2e_fail "$desktop: saved $saved, shown at $X $Y ${W}x${H}"
+    stop_app
+done
 
 e2e_log "statistics window: placement, caption, button, persistence, topmost, exit saves nothing"
 exit 0

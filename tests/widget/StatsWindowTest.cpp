@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/ScreenPlacement.h"
 #include "support/FakeProfile.h"
 #include "support/Fakes.h"
 
@@ -160,6 +161,77 @@ TEST_F(StatsWindow, AStoredSizeBeyondTheDesktopIsCutToItAndSavedAsItWas)
     EXPECT_EQ(profile.calls[2].value, std::to_string(Form2->ClientHeight()));
     EXPECT_EQ(profile.calls[3].value, std::to_string(Form2->ClientWidth()));
     EXPECT_LT(Form2->ClientWidth(), desktop.width());
+}
+
+// A stored place off every screen (a monitor since unplugged) or an empty stored size would
+// leave the window where nobody can reach it: shown to the user, it comes onto the screen.
+// The realisation at start-up stays out of sight, and a place on the screen stays as it is.
+TEST_F(StatsWindow, ShownToTheUserItIsWithinReachOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        const char* ini;
+        bool atStartUp;
+        QSize client;
+    };
+    // An empty side gets the least size that can be seen and grabbed.
+    const int least = kReachableExtent;
+    const Case cases[] = {
+        {"past the right edge, tray command", "[Desktop]\nTop=100\nLeft=5000\n", false,
+         {364, 67}},
+        {"past the right edge, shown at start-up", "[Desktop]\nTop=100\nLeft=5000\n", true,
+         {364, 67}},
+        {"far above and left", "[Desktop]\nTop=-4000\nLeft=-4000\n", false, {364, 67}},
+        {"empty client size", "[Desktop]\nTop=100\nLeft=100\nWidth=0\nHeight=-5\n", false,
+         {least, least}},
+        {"no width, off the screen", "[Desktop]\nTop=9000\nLeft=100\nWidth=-1\n", true,
+         {least, 67}},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstResizePending = true;
+        Form1->StatsGuard = false;
+        Form1->StatsAtStartup = c.atStartUp;
+        create(c.ini);
+        if (!c.atStartUp) {
+            EXPECT_FALSE(Form2->isVisible());
+            Form1->CPUStatistics1Click(nullptr);
+        }
+        ASSERT_TRUE(Form2->isVisible());
+        EXPECT_FALSE(Form2->testAttribute(Qt::WA_DontShowOnScreen)) << "never mapped";
+        EXPECT_FALSE(Form2->testAttribute(Qt::WA_OutsideWSRange)) << "too small to map";
+        EXPECT_EQ(QSize(Form2->ClientWidth(), Form2->ClientHeight()), c.client);
+        const QRect frame(Form2->Left(), Form2->Top(), Form2->Width(), Form2->Height());
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " "
+                                            << frame.width() << "x" << frame.height();
+        // The size change went through the form's own resize handlers.
+        EXPECT_EQ(Form1->SpanText, std::to_string((c.client.width() - 2) * 500 / 1000));
+        Form1->UpdateGraph();
+        Form2->Hide();
+        form2.reset();
+    }
+}
+
+TEST_F(StatsWindow, AStoredPlaceOnTheScreenIsKeptHoweverOdd)
+{
+    // 57 of the 107 rows show below the top edge: enough to see, grab and close it.
+    create("[Desktop]\nTop=-50\nLeft=100\n");
+    Form1->CPUStatistics1Click(nullptr);
+    // Within the few pixels the test platform's own frame shifts a shown window.
+    EXPECT_NEAR(Form2->Top(), -50, 4);
+    EXPECT_NEAR(Form2->Left(), 100, 4);
+    Form2->Hide();
+}
+
+TEST_F(StatsWindow, TheRealisationAtStartUpStaysOutOfSight)
+{
+    // Shown once off the screen and hidden again: the stored place is applied after it.
+    create("[Desktop]\nTop=100\nLeft=5000\n");
+    EXPECT_EQ(Form2->Left(), 5000);
+    EXPECT_EQ(Form2->Top(), 100);
+    EXPECT_TRUE(Form2->testAttribute(Qt::WA_DontShowOnScreen)) << "the realisation was mapped";
+    EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_HIDE}));
 }
 
 TEST_F(StatsWindow, StoredSizeEqualToTheDesignLeavesTheChartAlone)

@@ -17,6 +17,8 @@
 #include <QWindow>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <stdexcept>
 
 using namespace platform;
@@ -31,7 +33,7 @@ void sendKey(QWidget* widget, int key)
 
 // A dialog with an OK and a Cancel button and a check box.
 struct Dialog : TForm {
-    Dialog()
+    explicit Dialog(TComponent* owner = nullptr) : TForm(owner)
     {
         SetBorderStyle(TFormBorderStyle::bsDialog);
         SetClientSize(200, 100);
@@ -57,6 +59,31 @@ int runModal(Dialog& dialog, std::function<void()> action)
     QTimer::singleShot(0, &dialog, std::move(action));
     return dialog.ShowModal();
 }
+
+// Follows which windows a modal window blocks: Qt tells each top-level window when it
+// becomes blocked or unblocked (a blocked window gets no mouse, key or close events).
+class BlockWatch final : public QObject {
+public:
+    explicit BlockWatch(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    bool blocked(QObject* widget) const { return m_blocked.count(widget) && m_blocked.at(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            m_blocked[watched] = true;
+        else if (event->type() == QEvent::WindowUnblocked)
+            m_blocked[watched] = false;
+        return false;
+    }
+
+private:
+    std::map<QObject*, bool> m_blocked;
+};
 
 } // namespace
 
@@ -254,6 +281,50 @@ TEST(ShowModal, TimersKeepTickingInTheNestedLoop)
     QTimer::singleShot(5000, &dialog, [&] { dialog.SetModalResult(99); });
     EXPECT_EQ(dialog.ShowModal(), mrOk);
     EXPECT_EQ(ticks, 3);
+}
+
+// A modal form is modal to the window it was opened over, never to the application: the
+// tray icon's window (and its menu), the statistics window and the timers go on while it is
+// open, and the same command may open a second dialog over the first.
+TEST(ShowModal, BlocksOnlyTheWindowItWasOpenedOverNeverTheTrayIcon)
+{
+    TForm mainForm;
+    mainForm.Handle(); // hidden, as the program's main form is
+    // The tray icon's own window: a parentless frameless window, as Qt makes it for XEmbed.
+    QWidget trayIcon(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayIcon.resize(22, 22);
+    trayIcon.show();
+    TForm stats;
+    stats.SetClientSize(364, 67);
+    stats.Show();
+    Dialog first(&mainForm);
+    Dialog second(&mainForm);
+    BlockWatch watch{&mainForm, &trayIcon, &stats, &first, &second};
+
+    bool checkedFirst = false, checkedSecond = false;
+    const int result = runModal(first, [&] {
+        EXPECT_TRUE(watch.blocked(&mainForm)) << "not modal to the form that opened it";
+        EXPECT_FALSE(watch.blocked(&trayIcon));
+        EXPECT_FALSE(watch.blocked(&stats));
+        checkedFirst = true;
+        // The command again, while the first is open: a second dialog of its own.
+        EXPECT_EQ(runModal(second, [&] {
+                      EXPECT_FALSE(watch.blocked(&second));
+                      EXPECT_TRUE(watch.blocked(&first)) << "the dialog under it takes clicks";
+                      EXPECT_FALSE(watch.blocked(&trayIcon));
+                      EXPECT_FALSE(watch.blocked(&stats));
+                      checkedSecond = true;
+                      second.Ok->click();
+                  }),
+                  mrOk);
+        EXPECT_FALSE(watch.blocked(&first));
+        EXPECT_FALSE(watch.blocked(&trayIcon));
+        first.Cancel->click();
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_TRUE(checkedFirst && checkedSecond);
+    EXPECT_FALSE(watch.blocked(&mainForm));
+    stats.Hide();
 }
 
 TEST(ShowModal, CentresADialogOnTheScreen)
