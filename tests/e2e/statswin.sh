@@ -222,6 +222,7 @@ frame_on_screen()
     [ -n "$b" ] && [ "$x" -ge 0 ] && [ "$y" -ge 0 ] &&
         [ $((x + l + w + r)) -le 1024 ] && [ $((y + t + h + b)) -le 768 ]
 }
+top_is() { local y; read -r _ y _ _ < <(geometry "$STATS"); [ "$y" = "$1" ]; }
 for desktop in "Top=100 Left=5000:364x67" "Top=100 Left=100 Width=0 Height=-5:32x32" \
     "Top=5000 Left=-3000 StartStats:364x67"; do
     client=${desktop#*:}
@@ -236,9 +237,10 @@ for desktop in "Top=100 Left=5000:364x67" "Top=100 Left=100 Width=0 Height=-5:32
         reshow
     fi
     e2e_wait 5 frame_on_screen || e2e_fail "$desktop: shown at $(geometry "$STATS"), not on the screen"
+    # The frame may settle a moment after it first appears on the screen.
+    [[ $desktop == Top=100* ]] && { e2e_wait 5 top_is 100 || e2e_fail "$desktop: the top moved to $(geometry "$STATS")"; }
     read -r X Y W H < <(geometry "$STATS")
     [ "${W}x${H}" = "$client" ] || e2e_fail "$desktop: client ${W}x${H}, want $client"
-    [[ $desktop == Top=100* ]] && [ "$Y" != 100 ] && e2e_fail "$desktop: the top moved to $Y"
     e2e_log "$desktop: shown at $X $Y, client ${W}x${H}"
     close_stats
     saved=$(sed -n '/^\[Desktop\]/,/^\[/p' "$(e2e_ini)" | grep -E '^(Top|Left|Height|Width)=' | sort | tr '\n' ' ')
