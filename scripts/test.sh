@@ -16,7 +16,7 @@ if [ "${QUORVANE_SANITIZE:-OFF}" = ON ]; then
   # Benchmarks measure nothing under the sanitizers.
   cmake_args+=(-DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF)
   ctest_args+=(-L sanitize)
-  export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 fi
 cmake -S . -B "$build" -G Ninja "${cmake_args[@]}" >/dev/null

@@ -62,6 +62,9 @@ e2e_sanitizer_reports()
 e2e_cleanup()
 {
     local i f status=0
+    # Only the test's own shell: a subshell (the watchdog, stopped here) can inherit this
+    # trap, and would remove the logs while this shell still reads them.
+    [ "$BASHPID" = "$$" ] || return 0
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         e2e_stop_pid "${E2E_PIDS[$i]}"
     done
