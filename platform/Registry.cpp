@@ -220,7 +220,9 @@ LONG InProcessRegistry::queryValue(HKEY key, const std::string& valueName, DWORD
         *size = n;
         return ERROR_SUCCESS;
     }
-    std::memcpy(data, value.data.data(), valueSize);
+    // An empty value's data() may be null, which memcpy must not get even for 0 bytes.
+    if (valueSize > 0)
+        std::memcpy(data, value.data.data(), valueSize);
     *size = valueSize;
     return ERROR_SUCCESS;
 }

@@ -51,16 +51,33 @@ e2e_stop_pid()
     return 0
 }
 
+# Reports of a sanitizer build (scripts/test.sh with QUORVANE_SANITIZE=ON) in the logs of
+# the programs a test ran.
+e2e_sanitizer_reports()
+{
+    [ -n "${E2E_TMP}" ] && [ -d "${E2E_TMP}" ] || return 1
+    grep -lE '==[0-9]+==ERROR: [A-Za-z]+Sanitizer|: runtime error: ' "${E2E_TMP}"/*.log 2>/dev/null
+}
+
 e2e_cleanup()
 {
-    local i
+    local i f status=0
+    # Only the test's own shell: a subshell (the watchdog, stopped here) can inherit this
+    # trap, and would remove the logs while this shell still reads them.
+    [ "$BASHPID" = "$$" ] || return 0
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         e2e_stop_pid "${E2E_PIDS[$i]}"
     done
     E2E_PIDS=()
+    # A finding fails the test even where the script no longer watched that program.
+    for f in $(e2e_sanitizer_reports); do
+        { echo "---- sanitizer report in $f"; cat "$f"; } >&2
+        status=1
+    done
     if [ -n "${E2E_TMP}" ] && [ -z "${E2E_KEEP:-}" ]; then
         rm -rf "${E2E_TMP}"
     fi
+    return $status
 }
 
 e2e_init()
@@ -73,7 +90,7 @@ e2e_init()
     export QT_ACCESSIBILITY=0
     export NO_AT_BRIDGE=1
     unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM WAYLAND_DISPLAY
-    trap e2e_cleanup EXIT
+    trap 'e2e_cleanup || exit 1' EXIT
     trap 'e2e_fail "interrupted"' INT TERM
     # Overall limit: a watchdog ends this script if it runs too long.
     local self=$$
@@ -189,7 +206,8 @@ e2e_start_app()
 {
     local bin=$1
     shift
-    "$bin" "$@" >"$E2E_TMP/app.log" 2>&1 &
+    # Appended: what an earlier run of the program in this test printed stays to be read.
+    "$bin" "$@" >>"$E2E_TMP/app.log" 2>&1 &
     APP_PID=$!
     E2E_PIDS+=($APP_PID)
     e2e_log "started $(basename "$bin") pid $APP_PID"
