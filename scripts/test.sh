@@ -16,6 +16,8 @@ if [ "${QUORVANE_SANITIZE:-OFF}" = ON ]; then
   # Benchmarks measure nothing under the sanitizers.
   cmake_args+=(-DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_BENCH=OFF)
   ctest_args+=(-L sanitize)
+  # Memory bounds of end-to-end tests do not hold with the sanitizers' shadow memory.
+  export E2E_SANITIZED=1
   export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 fi

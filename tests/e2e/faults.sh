@@ -42,7 +42,7 @@ for _ in $(seq 30); do
 done
 RSS=$(rss_kb)
 e2e_log "after 30 s at 50 ms: RSS $RSS kB"
-[ "$RSS" -lt 102400 ] || e2e_fail "RSS $RSS kB with a huge stored size"
+[ -n "${E2E_SANITIZED:-}" ] || [ "$RSS" -lt 102400 ] || e2e_fail "RSS $RSS kB with a huge stored size"
 read -r W H < <(xwininfo -id "$STATS" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
 e2e_log "client area ${W}x${H}"
 [ "$W" -le 1024 ] && [ "$H" -le 768 ] || e2e_fail "window ${W}x${H} is larger than the screen"
