@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tray hosts that come late. With none at all, the program says so once after 10 s, in a
 # box titled "Quorvane" and on stderr, keeps running, and shows its icon as soon as a tray
-# starts (the box still open). Started 10 s before a StatusNotifierItem-only host (our
-# watcher, no XEmbed tray), it registers its item within 2 s of the host's coming. A second
-# start does not even connect to the session bus, so it registers nothing with the watcher.
+# starts; the box stays open and holds nothing up (E&xit from the menu still ends it).
+# Started 10 s before a StatusNotifierItem-only host (our watcher, no XEmbed tray), it
+# registers its item within 2 s of the host's coming. A second start does not even connect
+# to the session bus, so it registers nothing with the watcher.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_late.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_late.sh QUORVANE_BINARY SNI_WATCHER}
@@ -42,7 +43,13 @@ e2e_wait 5 e2e_tray_icon_window || e2e_fail "no icon after the tray started (box
 xwininfo -id "$BOX" | grep -q 'Map State: IsViewable' || e2e_fail "the box went away"
 [ "$(notices)" = 1 ] || e2e_fail "the notice came again"
 e2e_log "icon docked as the tray came, the box still open"
-e2e_stop_pid "$APP_PID"
+# The box holds nothing up: E&xit from the tray menu ends the program.
+e2e_tray_menu x
+e2e_wait 5 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
+    e2e_fail "E&xit with the box open did not end the program"
+wait "$APP_PID"
+code=$?
+[ "$code" = 0 ] || e2e_fail "exit code $code after E&xit with the box open"
 e2e_stop_pid "$TRAYER_PID"
 
 # --- A StatusNotifierItem-only host 10 s after the start ---------------------------------------
