@@ -43,6 +43,11 @@ e2e_wait 5 e2e_tray_icon_window || e2e_fail "no icon after the tray started (box
 xwininfo -id "$BOX" | grep -q 'Map State: IsViewable' || e2e_fail "the box went away"
 [ "$(notices)" = 1 ] || e2e_fail "the notice came again"
 e2e_log "icon docked as the tray came, the box still open"
+# A tray that goes and comes back gets the icon again.
+e2e_stop_pid "$TRAYER_PID"
+e2e_tray trayer
+TRAYER_PID=${E2E_PIDS[-1]}
+e2e_wait 5 e2e_tray_icon_window || e2e_fail "no icon after the tray came back"
 # The box holds nothing up: E&xit from the tray menu ends the program.
 e2e_tray_menu x
 e2e_wait 5 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
@@ -88,4 +93,10 @@ sleep 0.5 # a late message of the second start would reach the watcher's log by 
     e2e_fail "a second start connected to the bus: $(grep '^name ' "$E2E_TMP/watcher.log")"
 kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the first instance ended"
 e2e_log "second start: exit 0, nothing registered, no bus name"
+
+# A StatusNotifierItem host that goes and comes back gets the item again.
+e2e_stop_pid "$WATCHER_PID"
+e2e_sni_watcher "$WATCHER"
+e2e_wait 5 e2e_sni_item || e2e_fail "no item after the watcher came back"
+e2e_log "the item came back with the watcher"
 exit 0
