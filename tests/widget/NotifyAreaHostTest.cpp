@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <string>
 
@@ -81,6 +82,8 @@ struct LateHost {
     const char* name;
     bool statusNotifier;
 };
+
+void PrintTo(const LateHost& host, std::ostream* out) { *out << host.name; }
 
 class LateHostTest : public NotifyAreaHostTest, public ::testing::WithParamInterface<LateHost> {};
 
