@@ -366,8 +366,6 @@ void CreateProgramForms(TApplication& application)
     ShowWindow(application.Handle(), SW_HIDE);
     application.Initialize();
     application.SetHelpFile("Quorvane.hlp");
-    // A second instance ends while Form1 loads (JustOne321): the halt unwinds the part
-    // already built, so the tray entry it had added goes away again.
     application.CreateForm(std::make_unique<TForm1>(), Form1);
     application.CreateForm(std::make_unique<TForm2>(), Form2);
 }
@@ -390,11 +388,16 @@ int RunQuorvane(int argc, char** argv)
 
     int exitCode = 0;
     try {
-        TApplication application(QCoreApplication::applicationFilePath().toStdString());
-        Application = &application;
         // Unit Just1_32: detects an earlier instance now; its finalization (the end of this
         // scope) closes the mutex after the forms are gone.
         Just1_32Unit just1_32;
+        // A second instance ends here, before it has a window, a tray entry or a bus name:
+        // a tray host may keep an entry added and removed again. Form1's JustOne321 finds
+        // nothing left to do.
+        if (PreviousInstance && PreviousInstance->Found)
+            TJustOne32 justOne32(nullptr);
+        TApplication application(QCoreApplication::applicationFilePath().toStdString());
+        Application = &application;
         CreateProgramForms(application);
         exitCode = application.Run();
         application.DestroyForms();

@@ -41,8 +41,8 @@ public:
 };
 
 // The unit's initialization (constructor: creates PreviousInstance and detects) and its
-// finalization (destructor: closes the mutex if still held). The program makes one around
-// the application's forms, after the application object and before unit Main hides it.
+// finalization (destructor: closes the mutex if still held). The program makes one before
+// the application object, so a second instance can end before it has any window.
 class Just1_32Unit final {
 public:
     Just1_32Unit();

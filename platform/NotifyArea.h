@@ -5,7 +5,12 @@
 #include "Backend.h"
 #include "Types.h"
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -55,6 +60,30 @@ public:
     // Qt's tray icon: StatusNotifierItem over D-Bus or the XEmbed tray.
     static INotifyArea& fallback();
 };
+
+// Where Qt's notification area looks for a host to show its entries in.
+struct TrayHosts {
+    // A StatusNotifierWatcher with a host registered, on the session bus.
+    std::function<bool()> statusNotifier;
+    // An XEmbed tray manager on the screen.
+    std::function<bool()> xembed;
+};
+
+struct TrayWaitTimes {
+    // How often to look for a host while there is none.
+    std::chrono::milliseconds poll{250};
+    // No host this long after the first entry was added: the user is told, once.
+    std::chrono::milliseconds notice{10000};
+};
+
+// Qt's tray icon, its entries handed to Qt only once a host of either kind is there (Qt
+// picks the protocol for good when the first one is made). hosts empty: no host is waited
+// for, as on a platform without a screen of its own.
+std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts,
+                                              TrayWaitTimes times = {});
+
+// What the user is told, in a box and on stderr, when no host has appeared in time.
+std::string NoNotificationAreaText();
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
 // Names the menu behind the entry (window, id) for hosts that draw it themselves.

@@ -4,6 +4,7 @@
 //   registered SERVICE/PATH pid PID
 //   unregistered SERVICE/PATH
 //   signal NAME SERVICE          (NewIcon, NewToolTip, ... of any item)
+//   name NAME pid PID            (a new connection to the bus, by its unique name)
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -40,6 +41,9 @@ public:
         for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
             m_bus.connect(QString(), QString(), QStringLiteral("org.kde.StatusNotifierItem"),
                           QString::fromLatin1(name), this, SLOT(itemSignal(QDBusMessage)));
+        m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
+                      this, SLOT(nameOwnerChanged(QString, QString, QString)));
     }
 
     QStringList items() const { return m_items; }
@@ -79,6 +83,16 @@ private slots:
                 emit StatusNotifierItemUnregistered(id);
             }
         }
+    }
+
+    // Every connection to the bus: a program that ends before it registers an item leaves
+    // only this trace.
+    void nameOwnerChanged(const QString& name, const QString&, const QString& newOwner)
+    {
+        if (newOwner.isEmpty() || !name.startsWith(QLatin1Char(':')))
+            return;
+        const uint pid = m_bus.interface()->servicePid(newOwner).value();
+        say(QStringLiteral("name %1 pid %2").arg(name).arg(pid));
     }
 
     void itemSignal(const QDBusMessage& message)

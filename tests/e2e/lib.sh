@@ -334,21 +334,29 @@ e2e_unload()
     E2E_LOAD_PIDS=()
 }
 
-# A private session bus with a StatusNotifierItem watcher (the test program BINARY) on it,
-# so that Qt takes its StatusNotifierItem path. Exports DBUS_SESSION_BUS_ADDRESS; the
-# watcher's lines ("registered SERVICE/PATH pid PID", "unregistered ...", "signal NAME
-# SERVICE") go to $E2E_TMP/watcher.log.
-e2e_sni_watcher()
+# A private session bus; exports DBUS_SESSION_BUS_ADDRESS.
+e2e_session_bus()
 {
-    local bin=$1 addr="$E2E_TMP/bus-address"
+    local addr="$E2E_TMP/bus-address"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
         >"$E2E_TMP/dbus.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS
+}
+
+# A StatusNotifierItem watcher (the test program BINARY) on the session bus (a private one,
+# started first when there is none), so that Qt takes its StatusNotifierItem path. Sets
+# WATCHER_PID. The watcher's lines ("registered SERVICE/PATH pid PID", "unregistered ...",
+# "signal NAME SERVICE", "name NAME pid PID") go to $E2E_TMP/watcher.log.
+e2e_sni_watcher()
+{
+    local bin=$1
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || e2e_session_bus
     "$bin" >"$E2E_TMP/watcher.log" 2>&1 &
-    E2E_PIDS+=($!)
+    WATCHER_PID=$!
+    E2E_PIDS+=($WATCHER_PID)
     e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
     e2e_log "SNI watcher on $DBUS_SESSION_BUS_ADDRESS"
 }

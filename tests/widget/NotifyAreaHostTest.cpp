@@ -1,0 +1,170 @@
+// Qt's notification area waits for a tray host: no tray icon is made (and so no protocol
+// chosen) until an XEmbed tray or a StatusNotifierItem host is there, however late; when
+// none has come in time the user is told once, and the waiting goes on.
+
+#include "platform/Dialogs.h"
+#include "platform/Menus.h"
+#include "platform/NotifyArea.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstring>
+#include <ostream>
+#include <functional>
+#include <string>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<QSystemTrayIcon*> trays()
+{
+    return qApp->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly);
+}
+
+// Runs the event loop for ms milliseconds, or until done() holds.
+bool runUntil(int ms, const std::function<bool()>& done = [] { return false; })
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+NOTIFYICONDATA entry(const char* tip)
+{
+    NOTIFYICONDATA data;
+    data.cbSize = sizeof data;
+    data.hWnd = 7;
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE | NIF_TIP;
+    data.uCallbackMessage = 0x8000;
+    std::strncpy(data.szTip, tip, sizeof data.szTip - 1);
+    return data;
+}
+
+class NotifyAreaHostTest : public ::testing::Test {
+protected:
+    NotifyAreaHostTest()
+    {
+        item.SetCaption("E&xit");
+        menu.Add(&item);
+    }
+
+    std::unique_ptr<INotifyArea> makeArea()
+    {
+        TrayHosts hosts;
+        hosts.xembed = [this] { return xembed; };
+        hosts.statusNotifier = [this] { return statusNotifier; };
+        return MakeQtNotifyArea(hosts, TrayWaitTimes{10ms, 300ms});
+    }
+
+    bool xembed = false;
+    bool statusNotifier = false;
+    FakeDialogs dialogs;
+    ScopedBackend<IDialogs> dialogsScope{dialogs};
+    TPopupMenu menu;
+    TMenuItem item{&menu};
+};
+
+struct LateHost {
+    const char* name;
+    bool statusNotifier;
+};
+
+void PrintTo(const LateHost& host, std::ostream* out) { *out << host.name; }
+
+class LateHostTest : public NotifyAreaHostTest, public ::testing::WithParamInterface<LateHost> {};
+
+TEST_P(LateHostTest, TheEntryIsMadeWhenTheHostComesWithWhatWasGivenMeanwhile)
+{
+    auto area = makeArea();
+    area->setEntryMenu(HWND{7}, 1, &menu);
+    NOTIFYICONDATA data = entry("CPU Usage: 3 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    std::strcpy(data.szTip, "CPU Usage: 5 %");
+    data.uFlags = NIF_TIP;
+    ASSERT_EQ(area->notifyIcon(NIM_MODIFY, data), TRUE_);
+    runUntil(100);
+    EXPECT_TRUE(trays().isEmpty()) << "a tray icon made while no host is there";
+
+    (GetParam().statusNotifier ? statusNotifier : xembed) = true;
+    ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
+    QSystemTrayIcon* tray = trays().front();
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("CPU Usage: 5 %"));
+    // The menu is exported only to a StatusNotifierItem host, which draws it itself.
+    EXPECT_EQ(tray->contextMenu() != nullptr, GetParam().statusNotifier);
+    runUntil(400);
+    EXPECT_TRUE(dialogs.boxes.empty()) << "told of a missing host that came in time";
+
+    EXPECT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+    EXPECT_TRUE(trays().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LateHostTest,
+                         ::testing::Values(LateHost{"XEmbed", false},
+                                           LateHost{"StatusNotifierItem", true}),
+                         [](const auto& kind) { return std::string(kind.param.name); });
+
+TEST_F(NotifyAreaHostTest, AHostThereAtTheStartGetsTheEntryAtOnceAndNoNotice)
+{
+    xembed = true;
+    auto area = makeArea();
+    NOTIFYICONDATA data = entry("CPU Usage: 1 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(trays().size(), 1);
+    // A host that goes later is Qt's to wait for again: no notice either.
+    xembed = false;
+    runUntil(500);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    area->notifyIcon(NIM_DELETE, data);
+}
+
+TEST_F(NotifyAreaHostTest, NoHostInTimeIsToldOnceAndTheWaitGoesOn)
+{
+    auto area = makeArea();
+    NOTIFYICONDATA data = entry("CPU Usage: 1 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    runUntil(200);
+    EXPECT_TRUE(dialogs.boxes.empty()) << "told before the time was up";
+    ASSERT_TRUE(runUntil(2000, [this] { return !dialogs.boxes.empty(); }));
+    runUntil(700);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const FakeDialogs::Box& box = dialogs.boxes.front();
+    EXPECT_EQ(box.caption, "Quorvane");
+    EXPECT_EQ(box.text, NoNotificationAreaText());
+    EXPECT_NE(box.text.find("No notification area"), std::string::npos);
+    EXPECT_NE(box.text.find("system tray"), std::string::npos);
+    EXPECT_NE(box.text.find("AppIndicator"), std::string::npos);
+    EXPECT_EQ(box.flags, MB_ICONINFORMATION);
+    EXPECT_TRUE(trays().isEmpty());
+
+    statusNotifier = true;
+    ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    area->notifyIcon(NIM_DELETE, data);
+}
+
+TEST_F(NotifyAreaHostTest, NoNoticeOnceTheEntryIsGone)
+{
+    auto area = makeArea();
+    NOTIFYICONDATA data = entry("CPU Usage: 1 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+    runUntil(600);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+} // namespace
