@@ -20,6 +20,15 @@ white_runs()
             END { if (run) print run }'
 }
 
+# A screenshot of the statistics window once its three grid lines show; prints the runs.
+grid_shot()
+{
+    e2e_screenshot "$2" "$1" || return 1
+    local runs
+    runs=$(white_runs "$2" | tr '\n' ' ')
+    [ "$(wc -w <<<"$runs")" -ge 3 ] && echo "$runs"
+}
+
 # Distinct colours inside the chart (a margin of two device pixels per factor left out
 # for the bevel), one per line.
 chart_colours()
@@ -37,7 +46,8 @@ meter_box()
 {
     local w h
     read -r w h < <(identify -format '%w %h' "$1")
-    convert "$1" -alpha off -crop "$((w * 4 / 10))x$((h * 6 / 10))+0+0" +repage -fill '#008000' -opaque '#00FF00' -fill black +opaque '#008000' \
+    convert "$1" -alpha off -crop "$((w * 4 / 10))x$((h * 6 / 10))+0+0" +repage \
+        -fill '#008000' -opaque '#00FF00' -fill black +opaque '#008000' \
         -fill white -opaque '#008000' -format '%@' info: | sed 's/+.*//'
 }
 
@@ -62,18 +72,15 @@ for case in "120 1" "192 2"; do
     e2e_tray trayer
     e2e_start_app "$QUORVANE"
     stats=$(e2e_wait_output 15 e2e_stats_window) || e2e_fail "$dpi dpi: no statistics window"
-    # Two ticks drawn, so the chart has samples and its grid.
+    # The first tick draws the grid with the caption.
     e2e_wait 10 sh -c "xprop -id $stats WM_NAME | grep -q 'CPU Usage'" || e2e_fail "$dpi dpi: no caption"
-    sleep 2.5
+    shot="$SHOTS/chart-${dpi}dpi.png"
+    runs=$(e2e_wait_output 5 grid_shot "$stats" "$shot") || e2e_fail "$dpi dpi: grid lines missing"
     read -r W H < <(xwininfo -id "$stats" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
     e2e_log "$dpi dpi: client ${W}x${H}"
     [ "$W $H" = "$((364 * f)) $((67 * f))" ] ||
         e2e_fail "$dpi dpi: client ${W}x${H}, want $((364 * f))x$((67 * f))"
-    shot="$SHOTS/chart-${dpi}dpi.png"
-    e2e_screenshot "$shot" "$stats" || e2e_fail "screenshot failed"
-    runs=$(white_runs "$shot" | tr '\n' ' ')
     e2e_log "$dpi dpi: white runs down the middle: $runs"
-    [ "$(wc -w <<<"$runs")" -ge 3 ] || e2e_fail "$dpi dpi: grid lines missing: $runs"
     for r in $runs; do
         [ "$r" = "$f" ] || e2e_fail "$dpi dpi: a line $r pixels thick, want $f: $runs"
     done
