@@ -7,6 +7,7 @@
 #include "platform/Checked.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
+#include "platform/Display.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Help.h"
@@ -372,7 +373,14 @@ void CreateProgramForms(TApplication& application)
 
 int RunQuorvane(int argc, char** argv)
 {
+    // X11 or Wayland, chosen before Qt starts; where neither opens, say so instead of Qt's abort.
+    DisplaySetup display(argc, argv);
+    if (!display.problem().empty()) {
+        std::fprintf(stderr, "quorvane: %s\n", display.problem().c_str());
+        return 1;
+    }
     QApplication qtApp(argc, argv);
+    display.restoreEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
     // Icons and cursors, before the application object loads its icon.
     RegisterProgramResources();

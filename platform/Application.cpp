@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,6 +70,10 @@ TApplication::TApplication(const std::string& programFileName)
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->setFixedSize(1, 1);
     m_window->move(32000, 32000);
+    // Wayland compositors place windows themselves: there it would show in the middle of the
+    // screen, so it is never put on screen (no task list of a compositor would use it).
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        m_window->setAttribute(Qt::WA_DontShowOnScreen);
     m_activation = std::make_unique<ButtonActivation>(*this);
     m_window->installEventFilter(m_activation.get());
     // A native window from the start, so that another instance's window search meets it.

@@ -21,12 +21,12 @@ void drawBevel(QPainter& p, QRect& r, TBevelCut cut, int width)
         if (cut != TBevelCut::bvSpace) {
             const QColor topLeft = cut == TBevelCut::bvLowered ? dark : light;
             const QColor bottomRight = cut == TBevelCut::bvLowered ? light : dark;
-            p.setPen(topLeft);
-            p.drawLine(r.left(), r.top(), r.right(), r.top());
-            p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-            p.setPen(bottomRight);
-            p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-            p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+            // One-pixel rectangles, not lines: at a device-pixel ratio of 2 a line is one
+            // device pixel thin beside a gap, a rectangle grows with the window.
+            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+            p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
         }
         r.adjust(1, 1, -1, -1);
     }

@@ -8,7 +8,8 @@
 #                          package tools (CPack's .deb and its library dependencies),
 #                          the peers and tracer of the whole-program benchmark, and
 #                          xclip (reads what a message box copied), tesseract (reads a
-#                          message box's text from a screenshot)
+#                          message box's text from a screenshot), a headless Wayland
+#                          compositor (sway) with Qt's Wayland plugin
 set -euo pipefail
 mode=${1:-run}
 run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
@@ -16,7 +17,8 @@ run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel openbox dbus dbus-x11 jq procps
            sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
-           xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3)
+           xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
+           sway qt6-wayland)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -47,9 +47,11 @@ auto=$(ls "$E2E_TMP"/pkg/quorvane-autostart_*_all.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] && [ -n "$auto" ] || e2e_fail "cpack made: $(ls "$E2E_TMP/pkg")"
 depends=$(dpkg-deb -f "$deb" Depends)
 e2e_log "Depends: $depends"
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    grep -q "\b$lib\b" <<<"$depends" || e2e_fail "Depends lacks $lib (shlibdeps): $depends"
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+    grep -q "\b$lib\b" <<<"$depends" || e2e_fail "Depends lacks $lib: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q '\bqt6-wayland\b' <<<"$recommends" || e2e_fail "Recommends lacks qt6-wayland: $recommends"
 dpkg-deb -c "$auto" | grep "etc/xdg/autostart/com.example.quorvane.desktop" >/dev/null ||
     e2e_fail "autostart package lacks its entry"
 dpkg-deb -c "$deb" | grep "etc/xdg/autostart" >/dev/null && e2e_fail "main package carries the autostart entry"

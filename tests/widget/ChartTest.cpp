@@ -269,6 +269,35 @@ TEST_F(ChartTest, ShownImageFollowsTheSurface)
     Form2->Hide();
 }
 
+TEST_F(ChartTest, OnATwiceDenseScreenEveryPixelIsATwoByTwoBlock)
+{
+    // At 192 dpi the window is drawn at a device-pixel ratio of 2: each surface pixel and
+    // each bevel line must become exactly two device pixels each way, never smoothed and
+    // never a one-pixel line beside a gap.
+    realise();
+    for (int i = 0; i < 40; ++i)
+        sample((i * 37) % 101);
+    QImage shown(2 * 364, 2 * 67, QImage::Format_RGB32);
+    shown.setDevicePixelRatio(2);
+    shown.fill(Qt::magenta);
+    Form2->render(&shown);
+
+    const QImage& pixels = surface().Image();
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 362; ++x)
+            for (int d = 0; d < 4; ++d)
+                ASSERT_EQ(shown.pixel(2 * (x + 1) + d % 2, 2 * (y + 1) + d / 2), pixels.pixel(x, y))
+                    << x << "," << y;
+    const QRgb dark = ColorToRGB(clBtnShadow) | 0xFF000000u;
+    const QRgb light = ColorToRGB(clBtnHighlight) | 0xFF000000u;
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(shown.pixel(300, d), dark) << "top row " << d;
+        EXPECT_EQ(shown.pixel(d, 60), dark) << "left column " << d;
+        EXPECT_EQ(shown.pixel(300, 2 * 67 - 1 - d), light) << "bottom row " << d;
+        EXPECT_EQ(shown.pixel(2 * 364 - 1 - d, 60), light) << "right column " << d;
+    }
+}
+
 // Collects the regions of the paint events a widget receives.
 class PaintRecorder : public QObject {
 public:

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Native Wayland: under a headless sway with no X display, the program starts, shows its
+# statistics window and nothing else (the application window that carries the task-bar
+# button on X11 must not appear as a stray 1 x 1 window), registers its tray item over
+# StatusNotifierItem, and a second start shows nothing and ends.
+# sway refuses to run as root, so as root everything here runs as nobody.
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: wayland.sh QUORVANE_BINARY SNI_WATCHER}
+WATCHER=${2:?usage: wayland.sh QUORVANE_BINARY SNI_WATCHER}
+
+command -v sway >/dev/null || { echo "SKIP: sway is not installed"; exit 77; }
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
+    { echo "SKIP: Qt's Wayland platform plugin (qt6-wayland) is not installed"; exit 77; }
+
+e2e_init
+unset DISPLAY
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$E2E_TMP"
+    chown -R 65534:65534 "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
+fi
+export HOME="$E2E_TMP/home"
+
+# The compositor, headless and software-rendered, without Xwayland.
+echo 'xwayland disable' >"$E2E_TMP/sway.config"
+chmod 644 "$E2E_TMP/sway.config"
+WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
+E2E_PIDS+=($!)
+wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
+sway_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n1; }
+WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not start"
+SWAYSOCK=$(e2e_wait_output 20 sway_socket) || e2e_fail "sway's IPC socket is missing"
+export WAYLAND_DISPLAY SWAYSOCK
+e2e_log "sway on $WAYLAND_DISPLAY"
+
+# A private session bus with the StatusNotifierItem watcher, as the same user.
+addr="$E2E_TMP/bus-address"
+"${as_user[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
+    >"$E2E_TMP/dbus.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
+"${as_user[@]}" "$WATCHER" >"$E2E_TMP/watcher.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
+
+# Views (windows) of one process in sway's tree: "WIDTHxHEIGHT NAME" per line.
+views_of()
+{
+    "${as_user[@]}" swaymsg -t get_tree |
+        jq -r --argjson pid "$1" '.. | objects | select(.pid? == $pid) | "\(.rect.width)x\(.rect.height) \(.name)"'
+}
+stats_only() { [ "$(views_of "$APP_PID" | wc -l)" = 1 ] && views_of "$APP_PID" | grep -q ' \['; }
+
+printf '[Settings]\nStartStats=1\n' | e2e_write_ini
+[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$XDG_CONFIG_HOME"
+"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
+APP_PID=$!
+E2E_PIDS+=($APP_PID)
+e2e_wait 15 stats_only || e2e_fail "views of the program: $(views_of "$APP_PID" | tr '\n' ';') $(cat "$E2E_TMP/app.log")"
+ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
+e2e_log "statistics window alone on screen, tray item $ITEM"
+# The application window is shown with the statistics window: give it two seconds to stray.
+for _ in $(seq 20); do
+    stats_only || e2e_fail "a stray view: $(views_of "$APP_PID" | tr '\n' ';')"
+    sleep 0.1
+done
+
+# A second start ends without a view of its own; the first goes on.
+"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/second.log" 2>&1 &
+SECOND=$!
+E2E_PIDS+=($SECOND)
+e2e_wait 15 sh -c "! kill -0 $SECOND 2>/dev/null || [ \"\$(ps -o stat= -p $SECOND | cut -c1)\" = Z ]" ||
+    e2e_fail "the second start is still running"
+wait "$SECOND" 2>/dev/null
+e2e_log "second start: exit $?, $(tr "\n" " " <"$E2E_TMP/second.log")"
+[ -z "$(views_of "$SECOND")" ] || e2e_fail "the second start showed: $(views_of "$SECOND")"
+kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the first instance ended"
+stats_only || e2e_fail "after the second start: $(views_of "$APP_PID" | tr '\n' ';')"
+e2e_log "second start ended quietly; single instance holds"
