@@ -58,7 +58,9 @@ dpkg-deb -c "$deb" | grep "etc/xdg/autostart" >/dev/null && e2e_fail "main packa
 
 # Install with apt, which resolves those dependencies from the archive.
 INSTALLED=1
-apt_quiet install "$deb" >"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "apt-get install failed"
+# Without recommends, as on a minimal system: what the program needs to start on X11 (Qt's
+# xcb plugin among it) must come from Depends alone.
+apt_quiet install --no-install-recommends "$deb" >"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "apt-get install failed"
 [ "$(command -v quorvane)" = /usr/bin/quorvane ] || e2e_fail "quorvane not on PATH as /usr/bin/quorvane"
 files=$(dpkg -L quorvane)
 for f in /usr/bin/quorvane /usr/share/quorvane/Quorvane.hlp \
