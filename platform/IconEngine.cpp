@@ -41,16 +41,11 @@ public:
     // the result themselves do not move it off the pixel grid.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
+    // Qt exports exactly these sizes as a StatusNotifierItem's pixmaps and as the window
+    // icon, each drawn by pixmap() above.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        QList<QSize> sizes;
-        for (const QImage& image : m_images)
-            for (int k = 1; k <= 3; ++k)
-                if (!sizes.contains(image.size() * k))
-                    sizes.append(image.size() * k);
-        std::sort(sizes.begin(), sizes.end(),
-                  [](QSize a, QSize b) { return a.width() < b.width(); });
-        return sizes;
+        return wholeMultipleSizes(m_images);
     }
 
     QIconEngine* clone() const override { return new WholeMultipleEngine(m_images); }
@@ -103,6 +98,30 @@ QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size)
                              (size.height() - picture.height()) / 2),
                       picture);
     return canvas;
+}
+
+QList<QSize> wholeMultipleSizes(const std::vector<QImage>& images)
+{
+    QList<QSize> sizes;
+    const auto add = [&sizes](QSize size) {
+        if (!sizes.contains(size))
+            sizes.append(size);
+    };
+    int smallest = 0;
+    for (const QImage& image : images) {
+        if (image.isNull())
+            continue;
+        smallest = smallest ? std::min(smallest, image.width()) : image.width();
+        for (int k = 1; k <= 3; ++k)
+            add(image.size() * k);
+    }
+    if (smallest == 0)
+        return {};
+    for (const int size : kCommonIconSizes)
+        if (size >= smallest)
+            add(QSize(size, size));
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    return sizes;
 }
 
 QIcon wholeMultipleIcon(std::vector<QImage> images)

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QSize>
 
 #include <vector>
@@ -18,7 +19,16 @@ namespace platform {
 // shrunk with nearest-neighbour sampling. ARGB32 premultiplied, device pixel ratio 1.
 QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size);
 
-// A QIcon over those images. Its available sizes are each image at 1x, 2x and 3x.
+// The sizes at which tray hosts, panels and window lists commonly draw an icon. A tray
+// host picks the entry nearest to its slot and scales it itself, so each of them is offered.
+inline constexpr int kCommonIconSizes[] = {16, 20, 22, 24, 32, 40, 44, 48, 64};
+
+// The square sizes an icon over these images offers, ascending: every common size from the
+// smallest image up, and each image at 1x, 2x and 3x.
+QList<QSize> wholeMultipleSizes(const std::vector<QImage>& images);
+
+// A QIcon over those images; its available sizes are wholeMultipleSizes, each drawn by
+// wholeMultipleImage.
 QIcon wholeMultipleIcon(std::vector<QImage> images);
 
 // The icon of a resource handle (LoadIconA); an empty icon for 0 or an unknown handle.

@@ -19,6 +19,8 @@ expected=(
     share/applications/$ID.desktop
     share/metainfo/$ID.metainfo.xml
     share/icons/hicolor/16x16/apps/$ID.png
+    share/icons/hicolor/22x22/apps/$ID.png
+    share/icons/hicolor/24x24/apps/$ID.png
     share/icons/hicolor/32x32/apps/$ID.png
     share/icons/hicolor/48x48/apps/$ID.png
     share/icons/hicolor/64x64/apps/$ID.png
@@ -34,16 +36,20 @@ wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "installed files differ:
 $(diff <(echo "$wanted") <(echo "$actual"))"
 
-# Each icon has its size, and the larger ones are whole-multiple enlargements of the
-# 16 or 32 pixel drawing: no smoothing, no blur.
+# Each icon has its size, and the others are whole-multiple copies of the 16 or 32 pixel
+# drawing, centred on transparency: no smoothing, no blur.
 icons=$prefix/share/icons/hicolor
-for s in 16 32 48 64; do
+for s in 16 22 24 32 48 64; do
     got=$(identify -format '%wx%h' "$icons/${s}x${s}/apps/$ID.png") || fail "unreadable ${s} px icon"
     [ "$got" = "${s}x${s}" ] || fail "${s} px icon is $got"
 done
 same() { # same A B: pixel-identical images
     [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
 }
+for s in 22 24; do
+    convert "$icons/16x16/apps/$ID.png" -background none -gravity center -extent "${s}x${s}" "$tmp/$s.png"
+    same "$tmp/$s.png" "$icons/${s}x${s}/apps/$ID.png" || fail "$s px icon is not the 16 px gauge centred"
+done
 convert "$icons/16x16/apps/$ID.png" -filter point -resize 300% "$tmp/48.png"
 same "$tmp/48.png" "$icons/48x48/apps/$ID.png" || fail "48 px icon is not the 16 px gauge tripled"
 convert "$icons/32x32/apps/$ID.png" -filter point -resize 200% "$tmp/64.png"
