@@ -43,6 +43,13 @@ private:
     TApplication& m_application;
 };
 
+// Qt titles the StatusNotifierItem (what tray hosts and screen readers announce) with the
+// application name, which otherwise is the executable's lower-case file name.
+void nameApplication(const std::string& title)
+{
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(title.c_str()));
+}
+
 } // namespace
 
 TApplication::TApplication(const std::string& programFileName)
@@ -53,6 +60,7 @@ TApplication::TApplication(const std::string& programFileName)
     if (const HICON icon = LoadIconA(HInstance, "MAINICON"))
         QApplication::setWindowIcon(iconForHandle(icon));
     m_window->setWindowTitle(QString::fromLocal8Bit(m_title.c_str()));
+    nameApplication(m_title);
     // The application window is the program's task-bar button: shown, it is a normal
     // top-level window (so task lists show it, by this title) without a frame, 1 x 1 pixel,
     // placed past the bottom-right corner of the screen so nothing of it is seen, and never
@@ -95,6 +103,7 @@ void TApplication::SetTitle(const std::string& title)
 {
     m_title = title;
     m_window->setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+    nameApplication(title);
 }
 
 QWidget* TApplication::VisibleForm() const

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The tray icon on a StatusNotifierItem host (a watcher of our own on a private bus): the
-# item shows the gauge of the load in its tooltip, pixel for pixel and sharp at every size;
-# all cores busy bring it to 90 or 100 %; unchanged images are not sent again; the primary
-# click (Activate) opens the statistics window; the menu is exported with the eight items
-# in order, and its "E&xit" ends the program with exit code 0 and removes the item;
-# ContextMenu opens the program's own menu at the cursor. No window at start-up.
+# item, titled "Quorvane", shows the gauge of the load in its tooltip, pixel for pixel and
+# sharp at every size a host draws at; all cores busy bring it to 90 or 100 %; unchanged
+# images are not sent again; the primary click (Activate) opens the statistics window; the
+# menu is exported with the eight items in order, and its "E&xit" ends the program with exit
+# code 0 and removes the item; ContextMenu opens the program's own menu at the cursor. No
+# window at start-up.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
@@ -56,6 +57,14 @@ SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip 
 read -r LOAD LEVEL SHARP <<<"$SAMPLE"
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
+# Hosts draw the entry nearest to their slot (xfce, LXQt and waybar: 20 px) and scale it
+# themselves: every common slot size has its own entry, so none is resampled.
+SIZES=$(jq -r '[.data[] | "\(.[0])x\(.[1])"] | join(" ")' "$E2E_TMP/pixmap.json")
+for s in 16 20 22 24 32 40 44 48 64; do
+    case " $SIZES " in *" ${s}x${s} "*) ;; *) e2e_fail "no ${s}x${s} entry in IconPixmap: $SIZES" ;; esac
+done
+TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
+[ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 SEEN_LOADS="$LOAD"
 e2e_log "idle: CPU Usage: $LOAD % with $LEVEL ($SHARP)"
 

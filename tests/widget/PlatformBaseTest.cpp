@@ -34,6 +34,19 @@ TEST(DefaultTitle, FileNameUpToTheFirstDotCapitalised)
     EXPECT_EQ(TApplication::DefaultTitle(""), "");
 }
 
+// Qt's StatusNotifierItem takes its Title from the application name.
+TEST(ApplicationName, FollowsTheApplicationTitle)
+{
+    const QString before = QCoreApplication::applicationName();
+    {
+        TApplication app{"/usr/bin/quorvane"};
+        EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Quorvane");
+        app.SetTitle("CPU Meter");
+        EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "CPU Meter");
+    }
+    QCoreApplication::setApplicationName(before);
+}
+
 TEST_F(AppFixture, AnEscapingErrorIsReportedOnceWithAFullStopAndTheProgramGoesOn)
 {
     app.SetTitle("Quorvane");
