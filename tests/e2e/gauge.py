@@ -7,7 +7,13 @@
                        prints the name of the 16 x 16 image and "sharp" when every other
                        size is that image copied at the largest whole multiple, centred
                        ("blurred" otherwise)
-Prints "none" and exits 1 when no gauge matches.
+  gauge.py panel FILE SIZE
+                       a screenshot of a panel that draws the icon at SIZE x SIZE: finds
+                       the gauge, checks that the rest of the SIZE x SIZE box centred on
+                       it is one colour, the panel's background next to the box (nothing
+                       smeared or resampled), and prints the name and the box's centre,
+                       e.g. "LEVEL070 412 14"
+Prints "none" and exits 1 when no gauge matches (or, for panel, the box is not clean).
 """
 import json
 import subprocess
@@ -72,17 +78,52 @@ def match_at(pixels, w, h, ox, oy, exact_border):
     return None
 
 
-def from_png(path):
+def read_png(path):
     w, h = map(int, subprocess.check_output(["identify", "-format", "%w %h", path]).split())
     raw = subprocess.check_output(["convert", path, "-depth", "8", "rgba:-"])
     pixels = [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
+    return w, h, pixels
+
+
+def find_gauge(w, h, pixels):
+    """(name, x, y) of the first gauge found, or None."""
     for oy in range(h - 15):
         for ox in range(w - 15):
             if pixels[oy + 1][ox + 1][:3] == BLACK:
                 name = match_at(pixels, w, h, ox, oy, False)
                 if name:
-                    return name
+                    return name, ox, oy
     return None
+
+
+def from_png(path):
+    found = find_gauge(*read_png(path))
+    return found[0] if found else None
+
+
+def from_panel(path, size):
+    w, h, pixels = read_png(path)
+    found = find_gauge(w, h, pixels)
+    if not found:
+        return None
+    name, ox, oy = found
+    bx, by = ox - (size - 16) // 2, oy - (size - 16) // 2
+    if bx < 1 or by < 0 or bx + size + 1 > w or by + size > h:
+        return None
+    img = GAUGES[name]
+    others = set()
+    for y in range(by, by + size):
+        for x in range(bx, bx + size):
+            gx, gy = x - ox, y - oy
+            if 0 <= gx < 16 and 0 <= gy < 16 and img[gy][gx] is not None:
+                continue
+            others.add(pixels[y][x])
+    beside = {pixels[by + size // 2][bx - 1], pixels[by + size // 2][bx + size]}
+    if len(others) != 1 or not others & beside:
+        print("unclean box at %d,%d: %d other colours %s, beside %s"
+              % (bx, by, len(others), sorted(others)[:4], sorted(beside)), file=sys.stderr)
+        return None
+    return "%s %d %d" % (name, bx + size // 2, by + size // 2)
 
 
 def from_sni(path):
@@ -118,11 +159,17 @@ def from_sni(path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("png", "sni"):
+    mode = sys.argv[1] if len(sys.argv) > 1 else ""
+    if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("panel", 4)):
         print(__doc__, file=sys.stderr)
         return 2
     try:
-        result = from_png(sys.argv[2]) if sys.argv[1] == "png" else from_sni(sys.argv[2])
+        if mode == "png":
+            result = from_png(sys.argv[2])
+        elif mode == "sni":
+            result = from_sni(sys.argv[2])
+        else:
+            result = from_panel(sys.argv[2], int(sys.argv[3]))
     except (OSError, ValueError, KeyError, subprocess.CalledProcessError):
         result = None
     print(result or "none")
