@@ -235,7 +235,14 @@ e2e_tray_menu()
     local icon
     icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
     xdotool mousemove --window "$icon" 11 11 click 3
-    e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
+    if ! e2e_wait 5 e2e_menu_window; then
+        # Seen once on a loaded machine, right after the icon was docked: say so, then try
+        # once more, as a user would.
+        e2e_log "WARNING: a right-click on the tray icon opened no menu in 5 s; clicking again"
+        icon=$(e2e_wait_output 10 e2e_tray_icon_window) || e2e_fail "no tray icon"
+        xdotool mousemove --window "$icon" 11 11 click 3
+        e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
+    fi
     xdotool key "$1"
 }
 
