@@ -3,7 +3,6 @@
 # seconds), Esc leaves it open and Enter closes it; the program goes on.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: about.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb

@@ -3,7 +3,6 @@
 # the 500 ms default, the window opened from the tray already holds about 120 columns.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: chart_hidden.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb

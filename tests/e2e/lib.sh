@@ -17,6 +17,10 @@ set -uo pipefail
 E2E_PYTHON=python3
 [ -x /usr/bin/python3 ] && E2E_PYTHON=/usr/bin/python3
 
+# Where tests leave their screenshots for a person to look at: $E2E_SHOTS, or a folder in
+# the temporary directory (never a path of one machine).
+SHOTS=${E2E_SHOTS:-${TMPDIR:-/tmp}/quorvane-shots}
+
 E2E_PIDS=()
 E2E_TMP=""
 E2E_LIMIT=${E2E_LIMIT:-240}

@@ -3,10 +3,9 @@
 # and two chart colours with the mouse; OK writes the file, the chart caption shows the new
 # span and the chart advances one column every 2 s. Then a read-only settings file: the
 # error box appears and the program keeps running. Screenshots of the dialog at 96 and
-# 120 dpi go to $E2E_SHOTS (default /work/shots) when that directory exists.
+# 120 dpi go to the shots folder (lib.sh) when that directory exists.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: properties.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 
 # The error box: a window titled Quorvane of real size (the application window, also titled

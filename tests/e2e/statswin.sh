@@ -8,7 +8,6 @@
 # onto the screen when shown.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: statswin.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb 1024x768x24

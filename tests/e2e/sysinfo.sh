@@ -4,7 +4,6 @@
 # box; once closed it works again.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: sysinfo.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb

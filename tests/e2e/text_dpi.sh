@@ -6,7 +6,6 @@
 # picture's 60 x 60 meter likewise stays 60 x 60 at 120 dpi and becomes 120 x 120 at 192.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: text_dpi.sh QUORVANE_BINARY}
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 # Lengths of the runs of white pixels down the middle column of an image, one per line.
 white_runs()

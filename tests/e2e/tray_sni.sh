@@ -10,7 +10,6 @@ source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
 HERE="$(dirname "$0")"
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb

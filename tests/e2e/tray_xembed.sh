@@ -7,7 +7,6 @@
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_xembed.sh QUORVANE_BINARY}
 GAUGE="$(dirname "$0")/gauge.py"
-SHOTS=${E2E_SHOTS:-/work/shots}
 
 e2e_init
 e2e_xvfb

@@ -10,7 +10,6 @@ source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_xfce.sh QUORVANE_BINARY [sharp]}
 MODE=${2:-}
 HERE="$(dirname "$0")"
-SHOTS=${E2E_SHOTS:-/work/shots}
 command -v xfce4-panel >/dev/null || { echo "xfce4-panel is not installed (scripts/deps.sh test)"; exit 77; }
 
 e2e_init
