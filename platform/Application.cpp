@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "Display.h"
 #include "Exceptions.h"
 #include "Forms.h"
 #include "Help.h"
@@ -70,9 +71,10 @@ TApplication::TApplication(const std::string& programFileName)
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
     m_window->setFixedSize(1, 1);
     m_window->move(32000, 32000);
-    // Wayland compositors place windows themselves: there it would show in the middle of the
-    // screen, so it is never put on screen (no task list of a compositor would use it).
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    // Wayland compositors place windows themselves, also those of Xwayland: there it would
+    // show as a small window in the middle of the screen, so it is never put on screen (no
+    // task list of a compositor would use it).
+    if (WindowsGoToWaylandCompositor())
         m_window->setAttribute(Qt::WA_DontShowOnScreen);
     m_activation = std::make_unique<ButtonActivation>(*this);
     m_window->installEventFilter(m_activation.get());

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QStringList>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -117,6 +119,17 @@ DisplayProbe DisplayProbe::detect()
     probe.waylandSocket = compositorAnswers();
     probe.waylandPlugin = probe.waylandSocket && waylandPluginInstalled();
     return probe;
+}
+
+bool WindowsGoToWaylandCompositor()
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return true;
+    // Xwayland names its outputs XWAYLAND0, XWAYLAND1, ...
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+        return screen->name().startsWith(QLatin1String("XWAYLAND"));
+    });
 }
 
 DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& probe)

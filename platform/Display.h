@@ -29,6 +29,11 @@ DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& pr
 // Prepares Qt's display before the QApplication is created; on its way out (after the
 // QApplication exists) it puts the environment back, so programs started from this one
 // make their own choice.
+// The program's windows go to a Wayland compositor: natively, or through its Xwayland server.
+// Such a compositor places every window itself, whatever position the program asks for.
+// Call once the QApplication exists.
+bool WindowsGoToWaylandCompositor();
+
 class DisplaySetup final {
 public:
     DisplaySetup(int argc, char** argv);

@@ -18,7 +18,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel openbox dbus dbus-x11 jq procps
            sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
            xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
-           sway qt6-wayland)
+           sway qt6-wayland xwayland)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -3,14 +3,22 @@
 # statistics window and nothing else (the application window that carries the task-bar
 # button on X11 must not appear as a stray 1 x 1 window), registers its tray item over
 # StatusNotifierItem, and a second start shows nothing and ends.
+# With "xwayland", the session also has sway's Xwayland server and DISPLAY: the program then
+# goes to X11 through it, and the same holds.
 # sway refuses to run as root, so as root everything here runs as nobody.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: wayland.sh QUORVANE_BINARY SNI_WATCHER}
-WATCHER=${2:?usage: wayland.sh QUORVANE_BINARY SNI_WATCHER}
+WATCHER=${2:?usage: wayland.sh QUORVANE_BINARY SNI_WATCHER [xwayland]}
+MODE=${3:-native}
+SHELL_KIND=xdg_shell
 
 command -v sway >/dev/null || { echo "SKIP: sway is not installed"; exit 77; }
 ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
     { echo "SKIP: Qt's Wayland platform plugin (qt6-wayland) is not installed"; exit 77; }
+if [ "$MODE" = xwayland ]; then
+    command -v Xwayland >/dev/null || { echo "SKIP: Xwayland is not installed"; exit 77; }
+    SHELL_KIND=xwayland
+fi
 
 e2e_init
 unset DISPLAY
@@ -22,8 +30,14 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 export HOME="$E2E_TMP/home"
 
-# The compositor, headless and software-rendered, without Xwayland.
-echo 'xwayland disable' >"$E2E_TMP/sway.config"
+# The compositor, headless and software-rendered, with Xwayland only when asked for; sway
+# tells its X display through a file, since only its children get DISPLAY.
+if [ "$MODE" = xwayland ]; then
+    printf 'xwayland force\nexec sh -c "echo $DISPLAY >%s/x-display"\n' "$E2E_TMP/runtime" \
+        >"$E2E_TMP/sway.config"
+else
+    echo 'xwayland disable' >"$E2E_TMP/sway.config"
+fi
 chmod 644 "$E2E_TMP/sway.config"
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     "${as_user[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
@@ -34,6 +48,11 @@ WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not s
 SWAYSOCK=$(e2e_wait_output 20 sway_socket) || e2e_fail "sway's IPC socket is missing"
 export WAYLAND_DISPLAY SWAYSOCK
 e2e_log "sway on $WAYLAND_DISPLAY"
+if [ "$MODE" = xwayland ]; then
+    e2e_wait 20 test -s "$E2E_TMP/runtime/x-display" || e2e_fail "sway started no Xwayland"
+    export DISPLAY=$(cat "$E2E_TMP/runtime/x-display")
+    e2e_log "Xwayland on $DISPLAY"
+fi
 
 # A private session bus with the StatusNotifierItem watcher, as the same user.
 addr="$E2E_TMP/bus-address"
@@ -46,13 +65,13 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
 E2E_PIDS+=($!)
 e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
 
-# Views (windows) of one process in sway's tree: "WIDTHxHEIGHT NAME" per line.
+# Views (windows) of one process in sway's tree: "SHELL WIDTHxHEIGHT NAME" per line.
 views_of()
 {
     "${as_user[@]}" swaymsg -t get_tree |
-        jq -r --argjson pid "$1" '.. | objects | select(.pid? == $pid) | "\(.rect.width)x\(.rect.height) \(.name)"'
+        jq -r --argjson pid "$1" '.. | objects | select(.pid? == $pid) | "\(.shell) \(.rect.width)x\(.rect.height) \(.name)"'
 }
-stats_only() { [ "$(views_of "$APP_PID" | wc -l)" = 1 ] && views_of "$APP_PID" | grep -q ' \['; }
+stats_only() { [ "$(views_of "$APP_PID" | wc -l)" = 1 ] && views_of "$APP_PID" | grep -q "^$SHELL_KIND .* \\["; }
 
 printf '[Settings]\nStartStats=1\n' | e2e_write_ini
 [ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$XDG_CONFIG_HOME"
