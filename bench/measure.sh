@@ -115,6 +115,12 @@ print_table()
             s = prog[q50] + x[q50]
             printf "  50 ms shown, prog+X %% of one core (< 1):           %.2f  %s\n", s, verdict(s < 1)
         }
+        f1 = "floor raw xcb@100"; f50 = "floor raw xcb@50"
+        if ((q1s in prog) && (f1 in prog) && per(f1) > 0)
+            printf "  100 ms shown, per sample vs the raw-xcb floor:     %.2f  (xosview: %.2f)\n",
+                per(q1s) / per(f1), (x1 in prog) ? per(x1) / per(f1) : -1
+        if ((q50 in prog) && (f50 in prog) && per(f50) > 0)
+            printf "  50 ms shown, per sample vs the raw-xcb floor:      %.2f\n", per(q50) / per(f50)
         if ((q50 in prog) && (n50 in prog)) {
             r = per(n50) / per(q50)
             printf "  50 ms shown, naive Qt per sample / quorvane (>= 3): %.2f  %s\n", r, verdict(r >= 3)

@@ -27,7 +27,8 @@ e2e_init
 
 NAIVE="$BUILD/bench/naive_tray"
 START_TIMER="$BUILD/bench/tray_start_time"
-for t in "$NAIVE" "$START_TIMER"; do [ -x "$t" ] || e2e_fail "build $t first (ninja -C $BUILD)"; done
+FLOOR="$BUILD/bench/floor_meter"
+for t in "$NAIVE" "$START_TIMER" "$FLOOR"; do [ -x "$t" ] || e2e_fail "build $t first (ninja -C $BUILD)"; done
 for t in xosview gkrellm conky strace; do command -v $t >/dev/null || e2e_fail "$t missing (scripts/deps.sh test)"; done
 if [ -z "$BIN" ]; then
     cmake --install "$BUILD" --prefix "$E2E_TMP/prefix" >"$E2E_TMP/install.log" 2>&1 ||
@@ -81,6 +82,8 @@ configs=(
     "quorvane shown|100|quorvane_ini 1 1|$BIN"
     "quorvane hidden|50|quorvane_ini 0 0|$BIN"
     "quorvane shown|50|quorvane_ini 0 1|$BIN"
+    "floor raw xcb|100|true|$FLOOR 100"
+    "floor raw xcb|50|true|$FLOOR 50"
     "naive Qt hidden|500|true|$NAIVE 500"
     "naive Qt shown|50|true|$NAIVE 50 --show"
     "xosview cpu|500|true|xosview -font fixed -xrm xosview*cpuPriority:5 XOSVIEW"
