@@ -70,5 +70,11 @@ address=$(dpkg-deb -f "$deb" Maintainer | sed -nE 's/.*<([^>]+)>.*/\1/p')
 grep -q "<update_contact>$address</update_contact>" "$meta" || fail "metainfo update_contact is not $address"
 LC_ALL=C grep -qaF "$address" "$main/usr/bin/quorvane" || fail "the About box does not show $address"
 zcat "$main/usr/share/man/man1/quorvane.1.gz" | grep -qF "$homepage" || fail "manual page lacks $homepage"
+# The changelog's latest entry and the metadata's release of this version have one date.
+version=$(dpkg-deb -f "$deb" Version)
+trailer=$(zcat "$main/usr/share/doc/quorvane/changelog.gz" | grep -m1 '^ -- ' | sed -E 's/.*>  //')
+released=$(date -u -d "$trailer" +%F) || fail "changelog date '$trailer' does not parse"
+grep -q "<release version=\"$version\" date=\"$released\"/>" "$meta" ||
+    fail "metainfo has no release $version dated $released (the changelog's date)"
 
 echo "packages lint clean: $(basename "$deb") $(basename "$auto")"
