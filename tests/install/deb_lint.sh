@@ -69,7 +69,14 @@ address=$(dpkg-deb -f "$deb" Maintainer | sed -nE 's/.*<([^>]+)>.*/\1/p')
 [ "$(dpkg-deb -f "$auto" Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the packages' maintainers differ"
 grep -q "<update_contact>$address</update_contact>" "$meta" || fail "metainfo update_contact is not $address"
 LC_ALL=C grep -qaF "$address" "$main/usr/bin/quorvane" || fail "the About box does not show $address"
-zcat "$main/usr/share/man/man1/quorvane.1.gz" | grep -qF "$homepage" || fail "manual page lacks $homepage"
+zcat "$main/usr/share/man/man1/quorvane.1.gz" >"$tmp/quorvane.1"
+grep -qF "$homepage" "$tmp/quorvane.1" || fail "manual page lacks $homepage"
+# The addresses the manual page gives are the About box's.
+man_addresses=$(grep -oE '[A-Za-z0-9._-]+@[A-Za-z0-9.-]+\.[a-z]+' "$tmp/quorvane.1" | sort -u)
+[ -n "$man_addresses" ] || fail "manual page gives no address"
+for a in $man_addresses; do
+    LC_ALL=C grep -qaF "$a" "$main/usr/bin/quorvane" || fail "manual page gives $a, which the About box does not show"
+done
 # The changelog's latest entry and the metadata's release of this version have one date.
 version=$(dpkg-deb -f "$deb" Version)
 trailer=$(zcat "$main/usr/share/doc/quorvane/changelog.gz" | grep -m1 '^ -- ' | sed -E 's/.*>  //')
