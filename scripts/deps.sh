@@ -5,7 +5,8 @@
 #                          hosts (xfce4-panel: a real StatusNotifierItem host), xdotool,
 #                          X utilities, ImageMagick, D-Bus tools, sysstat,
 #                          clang (fuzzing), desktop-file/AppStream validators, Debian
-#                          package tools (CPack's .deb and its library dependencies),
+#                          package tools (CPack's .deb and its library dependencies,
+#                          lintian and man-db for checking it),
 #                          the peers and tracer of the whole-program benchmark, and
 #                          xclip (reads what a message box copied), tesseract (reads a
 #                          message box's text from a screenshot), a headless Wayland
@@ -16,7 +17,7 @@ run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
           libxcb-icccm4-dev libxcb-ewmh-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel openbox dbus dbus-x11 jq procps
-           sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
+           sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian man-db
            xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
            sway qt6-wayland xwayland)
 pkgs=("${run_pkgs[@]}")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages: built by CPack with their library dependencies found from the binary,
-# installed with apt on this machine, `quorvane` started from PATH under Xvfb shows its tray
-# icon, the autostart package adds its entry, and purging both leaves none of their files.
+# installed with apt on this machine, `man quorvane` shows the manual page, `quorvane` started
+# from PATH under Xvfb shows its tray icon, the autostart package adds its entry as a
+# configuration file (an edit survives a reinstall, a removal keeps it), and purging both
+# leaves none of their files or directories.
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=${1:?usage: deb_install.sh BUILD_DIR}
 
@@ -25,7 +27,8 @@ purge_packages()
     [ "$INSTALLED" = 1 ] || return 0
     local p present=()
     for p in quorvane-autostart quorvane; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && present+=("$p")
+        # Removed packages keep their configuration files until purged.
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq ' (installed|config-files)$' && present+=("$p")
     done
     [ ${#present[@]} -eq 0 ] || apt_quiet purge "${present[@]}" >"$E2E_TMP/purge.log" 2>&1
     INSTALLED=0
@@ -66,11 +69,18 @@ files=$(dpkg -L quorvane)
 for f in /usr/bin/quorvane /usr/share/quorvane/Quorvane.hlp \
     /usr/share/applications/com.example.quorvane.desktop \
     /usr/share/metainfo/com.example.quorvane.metainfo.xml \
+    /usr/share/man/man1/quorvane.1.gz \
+    /usr/share/doc/quorvane/copyright /usr/share/doc/quorvane/changelog.gz \
     /usr/share/icons/hicolor/16x16/apps/com.example.quorvane.png \
     /usr/share/icons/hicolor/64x64/apps/com.example.quorvane.png; do
     grep -qx "$f" <<<"$files" || e2e_fail "package does not list $f"
     [ -f "$f" ] || e2e_fail "$f not installed"
 done
+
+# The manual page, as a user asks for it.
+man_text=$(MANPAGER=cat MANWIDTH=80 man quorvane 2>&1 | col -b) || e2e_fail "man quorvane failed: $man_text"
+grep -q 'quorvane - processor load meter for the notification area' <<<"$man_text" ||
+    e2e_fail "man quorvane does not show the page: $(head -n5 <<<"$man_text")"
 
 # Start it by name from PATH with a tray host and see the icon embedded.
 e2e_xvfb
@@ -81,18 +91,30 @@ e2e_log "installed program's tray icon: window $icon"
 [ "$(readlink "/proc/$APP_PID/exe")" = /usr/bin/quorvane ] || e2e_fail "running binary is $(readlink "/proc/$APP_PID/exe")"
 e2e_stop_pid "$APP_PID"
 
+entry=/etc/xdg/autostart/com.example.quorvane.desktop
 apt_quiet install "$auto" >>"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "autostart package install failed"
-[ -f /etc/xdg/autostart/com.example.quorvane.desktop ] || e2e_fail "autostart entry not installed"
+[ -f "$entry" ] || e2e_fail "autostart entry not installed"
 files+=$'\n'$(dpkg -L quorvane-autostart)
+# An administrator's edit of the entry survives installing the package again, and removing
+# the package (not purging it) keeps the entry.
+edit="X-Quorvane-Test-Edit=$$"
+echo "$edit" >>"$entry"
+apt_quiet install --reinstall "$auto" >>"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "autostart reinstall failed"
+grep -qx "$edit" "$entry" || e2e_fail "reinstalling the autostart package overwrote the edited entry"
+apt_quiet remove quorvane-autostart >>"$E2E_TMP/apt-install.log" 2>&1 || e2e_fail "autostart remove failed"
+grep -qx "$edit" "$entry" || e2e_fail "removing the autostart package took the edited entry"
 
-# Purge both: every file they listed is gone, and dpkg knows neither.
+# Purge both: every file they listed is gone, the configuration file too, and so is every
+# directory of their own; dpkg knows neither.
 apt_quiet purge quorvane-autostart quorvane >"$E2E_TMP/purge.log" 2>&1 || e2e_fail "apt-get purge failed"
 INSTALLED=0
 while IFS= read -r f; do
-    [ -n "$f" ] && [ -f "$f" ] && e2e_fail "$f left after purge"
+    [ -n "$f" ] && [ -e "$f" ] && [ ! -d "$f" ] && e2e_fail "$f left after purge"
+    [[ "$f" == *quorvane* ]] && [ -d "$f" ] && e2e_fail "directory $f left after purge"
 done <<<"$files"
+[ -e "$entry" ] && e2e_fail "$entry left after purge"
 for p in quorvane quorvane-autostart; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq '(^| )installed$' && e2e_fail "$p still installed"
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq ' (installed|config-files)$' && e2e_fail "$p still known to dpkg"
 done
 command -v quorvane >/dev/null && e2e_fail "quorvane still on PATH"
 e2e_log "deb: built, installed, tray icon seen, purged clean"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix places the program, its help file, the menu entry,
-# the AppStream metadata and the theme icons; the autostart entry only as its own component.
+# cmake --install into a temporary prefix places the program, its help file, the manual page,
+# the menu entry, the AppStream metadata and the theme icons; the autostart entry only as its
+# own component.
 set -uo pipefail
 BUILD=${1:?usage: install_tree.sh BUILD_DIR}
 ID=com.example.quorvane
@@ -16,6 +17,7 @@ cmake --install "$BUILD" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
 expected=(
     bin/quorvane
     share/quorvane/Quorvane.hlp
+    share/man/man1/quorvane.1.gz
     share/applications/$ID.desktop
     share/metainfo/$ID.metainfo.xml
     share/icons/hicolor/16x16/apps/$ID.png
@@ -57,6 +59,24 @@ same "$tmp/64.png" "$icons/64x64/apps/$ID.png" || fail "64 px icon is not the 32
 # The gauge is drawn, not blank: the 16 px image holds its frame and both fill colours.
 colours=$(convert "$icons/16x16/apps/$ID.png" -format %c histogram:info:- | grep -c .)
 [ "$colours" -ge 4 ] || fail "16 px icon has only $colours colours"
+
+# The manual page is compressed, renders without a groff or man warning, and has the sections
+# a reader looks for.
+man_page=$prefix/share/man/man1/quorvane.1.gz
+gzip -t "$man_page" || fail "manual page is not gzip-compressed"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || fail "manual page warnings: $man_warnings"
+man_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null | col -b)
+grep -q '^NAME' <<<"$man_text" && grep -q 'quorvane - processor load meter' <<<"$man_text" ||
+    fail "manual page lacks its NAME line"
+for section in SYNOPSIS DESCRIPTION DESKTOPS FILES ENVIRONMENT 'EXIT STATUS'; do
+    grep -qx "$section" <<<"$man_text" || fail "manual page lacks the $section section"
+done
+# Every key of the settings file, under the file's real name and place.
+for key in Frequency Style AlwaysOnTop StartStats ForegroundColor BackgroundColor Top Left Height Width \
+    XDG_CONFIG_HOME/quorvane/QUORVANE.INI XDG_CONFIG_HOME XDG_RUNTIME_DIR WAYLAND_DISPLAY; do
+    grep -qw -- "$key" <<<"$man_text" || fail "manual page does not mention $key"
+done
 
 # The menu entry and the metadata point at the program and the icon by the same id.
 grep -qx "Exec=quorvane" "$prefix/share/applications/$ID.desktop" || fail "desktop Exec"
