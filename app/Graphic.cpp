@@ -48,7 +48,6 @@ TForm2::TForm2(TComponent* owner) : TForm(owner)
     Panel1->SetAlign(TAlign::alClient);
     Panel1->SetBevelOuter(TBevelCut::bvLowered);
     Panel1->SetColor(clWindow);
-    Panel1->SetTabOrder(0);
 
     Image1 = std::make_unique<TImage>(Panel1.get(), this);
     Image1->SetBounds(1, 1, 398, 73);

@@ -37,12 +37,9 @@ public:
     void SetColor(TColor color);
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
-    int TabOrder() const { return m_tabOrder; }
-    void SetTabOrder(int order) { m_tabOrder = order; }
 
     // The area inside the bevels and border, where aligned children go.
     QRect ClientRect() const;
-    bool HasWindow() const { return m_hasWindow; }
 
     TNotifyEvent OnResize;
 
@@ -64,7 +61,6 @@ private:
     int m_borderWidth = 0;
     TColor m_color = clBtnFace;
     std::string m_caption;
-    int m_tabOrder = 0;
     bool m_hasWindow = false;
     QSize m_settledSize;
 };

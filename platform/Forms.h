@@ -92,8 +92,6 @@ void AlignControls(QWidget* parent, const QRect& clientRect);
 // The rectangle a parent gives its aligned children (its client area).
 QRect AlignRect(QWidget* parent);
 
-using TNotifyEvent = std::function<void(TComponent* sender)>;
-
 // A top-level form. Handlers are plain function objects assigned by the form's data
 // (its constructor); the stand-in runs them through the error report.
 class TForm : public QWidget, public TComponent {

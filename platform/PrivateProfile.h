@@ -92,7 +92,6 @@ public:
                      const std::string& fileName) override;
 
     std::string pathFor(const std::string& fileName) const;
-    const std::string& directory() const { return m_directory; }
 
     // Test seam: called with the finished temporary file just before the rename. Returning
     // false stops the write there, as a crash or power cut would.
