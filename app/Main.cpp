@@ -179,14 +179,14 @@ void TForm1::FormCreate(TComponent*)
         const TIniFile ini(settings::kIniFileName);
         // Computed wide: a hand-edited Height near the 32-bit minimum still gives its true
         // middle row instead of an overflow that would stop start-up half-way.
-        const std::int64_t height = ini.ReadInt("Desktop", "Height", 67);
+        const std::int64_t height = ini.Read(settings::kWindowHeight);
         GraphMid = static_cast<std::int32_t>((height - 2) / 2);
-        StatsOnTop = ini.ReadFlag("Settings", "AlwaysOnTop", false);
-        StatsAtStartup = ini.ReadFlag("Settings", "StartStats", false);
-        Timer1->SetInterval(settings::StartupInterval(ini.ReadInt("Settings", "Frequency", 3)));
-        IconLetter = settings::StyleLetter(ini.ReadInt("Settings", "Style", 0));
-        GraphForeColor = PaletteColor(ini.ReadInt("Settings", "ForegroundColor", 9));
-        const std::int32_t background = ini.ReadInt("Settings", "BackgroundColor", 15);
+        StatsOnTop = ini.Read(settings::kAlwaysOnTop);
+        StatsAtStartup = ini.Read(settings::kStartStats);
+        Timer1->SetInterval(settings::StartupInterval(ini.Read(settings::kFrequency)));
+        IconLetter = settings::StyleLetter(ini.Read(settings::kStyle));
+        GraphForeColor = PaletteColor(ini.Read(settings::kForegroundColor));
+        const std::int32_t background = ini.Read(settings::kBackgroundColor);
         GraphBackColor = PaletteColor(background);
         GridLineColor = settings::GridLineColorFor(background);
     }
