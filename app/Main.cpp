@@ -14,6 +14,7 @@
 #include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/ScopeExit.h"
 #include "platform/SystemInfo.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
@@ -297,10 +298,7 @@ void TForm1::TrayIcon1DblClick(TComponent*)
     TWinRegistry registry(HKEY_DYN_DATA, kStatsKey);
     // Declared after the registry so it runs first on the way out: SysInfoBusy is cleared
     // also when the thread read fails, so the command works again after the error report.
-    struct ClearBusy {
-        bool& busy;
-        ~ClearBusy() { busy = false; }
-    } clearBusy{SysInfoBusy};
+    const ScopeExit clearBusy([this] { SysInfoBusy = false; });
 
     OSVERSIONINFO version;
     version.dwOSVersionInfoSize = sizeof(OSVERSIONINFO);

@@ -1,5 +1,8 @@
 #include "PrivateProfile.h"
 
+#include "FileRead.h"
+#include "SysUtils.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,24 +24,7 @@ namespace platform {
 namespace profile {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+std::string_view trim(std::string_view s) { return TrimView(s, TrimSet::SpaceAndTab); }
 
 enum class Kind { Blank, Comment, Header, Entry, Other };
 
@@ -110,13 +96,13 @@ struct NoCaseHash {
     {
         std::size_t h = 14695981039346656037ull;
         for (const char c : s)
-            h = (h ^ static_cast<unsigned char>(lower(c))) * 1099511628211ull;
+            h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
         return h;
     }
 };
 
 struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
 };
 
 } // namespace
@@ -145,7 +131,7 @@ private:
     struct NameEqual {
         bool operator()(const Name& a, const Name& b) const
         {
-            return sameName(a.section, b.section) && sameName(a.key, b.key);
+            return SameTextAscii(a.section, b.section) && SameTextAscii(a.key, b.key);
         }
     };
     struct Entry {
@@ -266,40 +252,6 @@ std::optional<std::string> setValue(std::string_view text, std::string_view sect
 } // namespace profile
 
 namespace {
-
-enum class ReadResult { Ok, Missing, Failed };
-
-// Reads a regular file whole. O_NONBLOCK keeps a FIFO in its place from hanging us.
-ReadResult readFile(const std::string& path, std::string& out, struct stat* info)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || static_cast<off_t>(out.size()) + n > kMaxProfileSize) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (info)
-        *info = st;
-    return ReadResult::Ok;
-}
 
 bool writeAll(int fd, const std::string& data)
 {
@@ -502,9 +454,9 @@ FileProfile::Load FileProfile::load(const std::string& path)
     const std::int64_t readAt = now();
     std::string text;
     struct stat info {};
-    const ReadResult read = readFile(path, text, &info);
-    if (read != ReadResult::Ok)
-        return read == ReadResult::Missing ? Load::Missing : Load::Failed;
+    const ReadStatus read = ReadRegularFile(path, text, kMaxProfileSize, &info);
+    if (read != ReadStatus::Ok)
+        return read == ReadStatus::Missing ? Load::Missing : Load::Failed;
     if (m_parsed && sameState(m_parsed->info, info) && m_parsed->text == text) {
         m_parsed->settled = settledAt(info, readAt);
         return Load::Ok;
