@@ -74,7 +74,6 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
 
     Panel1 = makePanel(this, this, 10, 10, 331, 200, "");
     Panel1->SetBevelInner(TBevelCut::bvRaised);
-    Panel1->SetTabOrder(0);
 
     OKButton = std::make_unique<TBitBtn>(this);
     place(*OKButton, 130, 223, 96, 33);

@@ -48,7 +48,6 @@ TForm2::TForm2(TComponent* owner) : TForm(owner)
     Panel1->SetAlign(TAlign::alClient);
     Panel1->SetBevelOuter(TBevelCut::bvLowered);
     Panel1->SetColor(clWindow);
-    Panel1->SetTabOrder(0);
 
     Image1 = std::make_unique<TImage>(Panel1.get(), this);
     Image1->SetBounds(1, 1, 398, 73);
@@ -82,12 +81,12 @@ void TForm2::FormCreate(TComponent*)
     {
         // The position defaults use the designed outer size: the client size comes after.
         const TIniFile ini(settings::kIniFileName);
-        SetTop(ini.ReadInt("Desktop", "Top",
-                           checked::div(checked::sub(GetSystemMetrics(SM_CYSCREEN), Height()), 2)));
-        SetLeft(ini.ReadInt("Desktop", "Left",
-                            checked::div(checked::sub(GetSystemMetrics(SM_CXSCREEN), Width()), 2)));
-        SetClientHeight(ini.ReadInt("Desktop", "Height", 67));
-        SetClientWidth(ini.ReadInt("Desktop", "Width", 364));
+        SetTop(ini.Read(settings::kWindowTop,
+                        checked::div(checked::sub(GetSystemMetrics(SM_CYSCREEN), Height()), 2)));
+        SetLeft(ini.Read(settings::kWindowLeft,
+                         checked::div(checked::sub(GetSystemMetrics(SM_CXSCREEN), Width()), 2)));
+        SetClientHeight(ini.Read(settings::kWindowHeight));
+        SetClientWidth(ini.Read(settings::kWindowWidth));
     }
 
     Form1->SpanText = ChartSpanText(Image1->Width(), timerInterval());
@@ -119,10 +118,10 @@ void TForm2::FormClose(TComponent*, TCloseAction&)
 {
     Form1->StatsGuard = false;
     TIniFile ini(settings::kIniFileName);
-    ini.WriteInt("Desktop", "Top", Top());
-    ini.WriteInt("Desktop", "Left", Left());
-    ini.WriteInt("Desktop", "Height", ClientHeight());
-    ini.WriteInt("Desktop", "Width", ClientWidth());
+    ini.Write(settings::kWindowTop, Top());
+    ini.Write(settings::kWindowLeft, Left());
+    ini.Write(settings::kWindowHeight, ClientHeight());
+    ini.Write(settings::kWindowWidth, ClientWidth());
 }
 
 void TForm2::Panel1Resize(TComponent*)

@@ -3,29 +3,21 @@
 #include "Graphic.h"
 #include "Abouttpu.h"
 #include "Options.h"
+#include "SysInfoReport.h"
 #include "platform/Application.h"
 #include "platform/Checked.h"
 #include "platform/Dialogs.h"
-#include "platform/Dispatch.h"
-#include "platform/Display.h"
-#include "platform/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/Help.h"
-#include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "platform/ScopeExit.h"
 #include "platform/SystemInfo.h"
 #include "platform/Windows.h"
 #include "registry/WinRegistry.h"
-#include "resources/ProgramResources.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 
-#include <QApplication>
-
 #include <algorithm>
-#include <cstdio>
-#include <limits>
 
 using namespace platform;
 
@@ -43,62 +35,7 @@ std::int32_t fromLittleEndian(const BYTE* b)
                                      static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-// Kilobytes of a byte count as the report's signed 32-bit number; beyond 2 TB it stays at
-// the largest such number instead of turning negative.
-std::int32_t kilobytes(std::uint64_t bytes)
-{
-    const std::uint64_t kb = bytes / 1024;
-    return kb > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(kb);
-}
-
-std::string format(const char* pattern, std::int32_t a, std::int32_t b, std::int32_t c = 0)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, a, b, c);
-    return text;
-}
-
 } // namespace
-
-const char* PlatformName(DWORD platformId)
-{
-    switch (platformId) {
-    case VER_PLATFORM_WIN32s:
-        return "Windows 3.1";
-    case VER_PLATFORM_WIN32_WINDOWS:
-        return "Windows 95";
-    case VER_PLATFORM_WIN32_NT:
-        return "Windows NT";
-    case VER_PLATFORM_LINUX:
-        return "Linux";
-    default:
-        return "";
-    }
-}
-
-const char* ProcessorName(DWORD processorType)
-{
-    switch (processorType) {
-    case PROCESSOR_INTEL_386:
-        return "80386";
-    case PROCESSOR_INTEL_486:
-        return "80486";
-    case PROCESSOR_INTEL_PENTIUM:
-        return "Pentium";
-    case PROCESSOR_MIPS_R4000:
-        return "MIPS R4000";
-    case PROCESSOR_ALPHA_21064:
-        return "ALPHA 21064";
-    case PROCESSOR_AMD_X8664:
-        return "x86-64";
-    case PROCESSOR_ARM64:
-        return "ARM64";
-    default:
-        return "";
-    }
-}
 
 std::int32_t LoadLevel(std::int32_t load)
 {
@@ -179,14 +116,14 @@ void TForm1::FormCreate(TComponent*)
         const TIniFile ini(settings::kIniFileName);
         // Computed wide: a hand-edited Height near the 32-bit minimum still gives its true
         // middle row instead of an overflow that would stop start-up half-way.
-        const std::int64_t height = ini.ReadInt("Desktop", "Height", 67);
+        const std::int64_t height = ini.Read(settings::kWindowHeight);
         GraphMid = static_cast<std::int32_t>((height - 2) / 2);
-        StatsOnTop = ini.ReadFlag("Settings", "AlwaysOnTop", false);
-        StatsAtStartup = ini.ReadFlag("Settings", "StartStats", false);
-        Timer1->SetInterval(settings::StartupInterval(ini.ReadInt("Settings", "Frequency", 3)));
-        IconLetter = settings::StyleLetter(ini.ReadInt("Settings", "Style", 0));
-        GraphForeColor = PaletteColor(ini.ReadInt("Settings", "ForegroundColor", 9));
-        const std::int32_t background = ini.ReadInt("Settings", "BackgroundColor", 15);
+        StatsOnTop = ini.Read(settings::kAlwaysOnTop);
+        StatsAtStartup = ini.Read(settings::kStartStats);
+        Timer1->SetInterval(settings::StartupInterval(ini.Read(settings::kFrequency)));
+        IconLetter = settings::StyleLetter(ini.Read(settings::kStyle));
+        GraphForeColor = PaletteColor(ini.Read(settings::kForegroundColor));
+        const std::int32_t background = ini.Read(settings::kBackgroundColor);
         GraphBackColor = PaletteColor(background);
         GridLineColor = settings::GridLineColorFor(background);
     }
@@ -297,44 +234,34 @@ void TForm1::TrayIcon1DblClick(TComponent*)
     TWinRegistry registry(HKEY_DYN_DATA, kStatsKey);
     // Declared after the registry so it runs first on the way out: SysInfoBusy is cleared
     // also when the thread read fails, so the command works again after the error report.
-    struct ClearBusy {
-        bool& busy;
-        ~ClearBusy() { busy = false; }
-    } clearBusy{SysInfoBusy};
+    const ScopeExit clearBusy([this] { SysInfoBusy = false; });
 
+    SysInfoFacts facts;
     OSVERSIONINFO version;
     version.dwOSVersionInfoSize = sizeof(OSVERSIONINFO);
     GetVersionExA(&version);
-    const std::string systemName = PlatformName(version.dwPlatformId);
-    const std::string versionText =
-        format("%d.%d   Build %d", static_cast<std::int32_t>(version.dwMajorVersion),
-               static_cast<std::int32_t>(version.dwMinorVersion),
-               static_cast<std::int32_t>(version.dwBuildNumber & 0xFFFF));
+    facts.platformId = version.dwPlatformId;
+    facts.majorVersion = version.dwMajorVersion;
+    facts.minorVersion = version.dwMinorVersion;
+    facts.buildNumber = version.dwBuildNumber;
 
     SYSTEM_INFO system;
     GetSystemInfo(&system);
-    std::string processorText = ProcessorName(system.dwProcessorType);
-    const auto processors = static_cast<std::int32_t>(system.dwNumberOfProcessors);
-    if (processors > 1)
-        processorText = std::to_string(processors) + " " + processorText;
+    facts.processorType = system.dwProcessorType;
+    facts.processors = system.dwNumberOfProcessors;
 
     MEMORYSTATUS memory;
     memory.dwLength = sizeof(MEMORYSTATUS);
     GlobalMemoryStatus(&memory);
-    const std::string memoryText = format("Physical Memory:  %d Kb\r\nAvailable Memory:  %d Kb",
-                                          kilobytes(memory.dwTotalPhys),
-                                          kilobytes(memory.dwAvailPhys));
+    facts.totalPhysBytes = memory.dwTotalPhys;
+    facts.availPhysBytes = memory.dwAvailPhys;
 
     BYTE buffer[4] = {};
-    // No statistic (fewer than 4 bytes): the count is left blank rather than made up.
-    const bool haveThreads =
-        registry.ReadSubKeyBinary("StatData", "KERNEL\\Threads", buffer, 4) >= 4;
-    const std::string threadLine =
-        "Threads:  " + (haveThreads ? std::to_string(fromLittleEndian(buffer)) : std::string());
+    // Fewer than 4 bytes: no statistic.
+    if (registry.ReadSubKeyBinary("StatData", "KERNEL\\Threads", buffer, 4) >= 4)
+        facts.threads = fromLittleEndian(buffer);
 
-    const std::string report = systemName + "\r\n" + "Release " + versionText + "\r\n" + "\r\n" +
-                               "Processor:  " + processorText + "\r\n" + memoryText + "\r\n" +
-                               "\r\n" + threadLine;
+    const std::string report = SysInfoReportText(facts);
     MessageBoxA(0, report.c_str(), "Quorvane System Info", MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
@@ -359,59 +286,4 @@ void TForm1::Properties1Click(TComponent*)
     if (Form2)
         SpanText = ChartSpanText(Form2->Image1->Width(),
                                  static_cast<std::int32_t>(Timer1->Interval()));
-}
-
-void CreateProgramForms(TApplication& application)
-{
-    // Unit Main: no task-bar button.
-    ShowWindow(application.Handle(), SW_HIDE);
-    application.Initialize();
-    application.SetHelpFile("Quorvane.hlp");
-    application.CreateForm(std::make_unique<TForm1>(), Form1);
-    application.CreateForm(std::make_unique<TForm2>(), Form2);
-}
-
-int RunQuorvane(int argc, char** argv)
-{
-    // X11 or Wayland, chosen before Qt starts; where neither opens, say so instead of Qt's abort.
-    DisplaySetup display(argc, argv);
-    if (!display.problem().empty()) {
-        std::fprintf(stderr, "quorvane: %s\n", display.problem().c_str());
-        return 1;
-    }
-    QApplication qtApp(argc, argv);
-    display.restoreEnvironment();
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Icons and cursors, before the application object loads its icon.
-    RegisterProgramResources();
-
-    // The real registry: the performance statistics of this machine.
-    InProcessRegistry registry;
-    PerfSource perf("/proc");
-    perf.publish(registry);
-    ScopedBackend<IRegistry> registryBackend(registry);
-    // The help viewer window goes before the application object does.
-    ViewerHelp help;
-    ScopedBackend<IHelp> helpBackend(help);
-
-    int exitCode = 0;
-    try {
-        // Unit Just1_32: detects an earlier instance now; its finalization (the end of this
-        // scope) closes the mutex after the forms are gone.
-        Just1_32Unit just1_32;
-        // A second instance ends here, before it has a window, a tray entry or a bus name:
-        // a tray host may keep an entry added and removed again. Form1's JustOne321 finds
-        // nothing left to do.
-        if (PreviousInstance && PreviousInstance->Found)
-            TJustOne32 justOne32(nullptr);
-        TApplication application(QCoreApplication::applicationFilePath().toStdString());
-        Application = &application;
-        CreateProgramForms(application);
-        exitCode = application.Run();
-        application.DestroyForms();
-    } catch (const HaltRequest& halt) {
-        exitCode = halt.exitCode;
-    }
-    Application = nullptr;
-    return exitCode;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Unit Main: the program's start-up and TForm1, the invisible main form that owns the
-// polling timer, the tray icon and its menu, and holds the state the other forms share.
+// Unit Main: TForm1, the invisible main form that owns the polling timer, the tray icon and
+// its menu, and holds the state the other forms share.
 
 #include "components/Just1_32.h"
 #include "components/TrayIcon.h"
@@ -72,19 +72,3 @@ extern TForm1* Form1;
 // The level icon's level for a load: the load to the nearest ten, ties to even. A load
 // outside 0..100 is taken as the nearest end of that range, so it still names an icon.
 std::int32_t LoadLevel(std::int32_t load);
-
-namespace platform {
-class TApplication;
-}
-
-// Start-up once the application object exists: hides its window (no task-bar button), sets
-// the help file and creates the forms.
-void CreateProgramForms(platform::TApplication& application);
-
-// Names of the platform ids and processor types in the System Info report; empty for an
-// unlisted one.
-const char* PlatformName(platform::DWORD platformId);
-const char* ProcessorName(platform::DWORD processorType);
-
-// The whole program: start-up, message loop, shutdown. Returns the exit code.
-int RunQuorvane(int argc, char** argv);

@@ -10,8 +10,6 @@ using namespace platform;
 
 namespace {
 
-const char* const kSection = "Settings";
-
 // The dialog font: 13 pixels high at 120 ppi, so 7.8 points on any screen.
 QFont dialogFont()
 {
@@ -98,12 +96,12 @@ TForm3::TForm3(TComponent* owner) : TForm(owner)
 void TForm3::FormCreate(TComponent*)
 {
     const TIniFile ini(settings::kIniFileName);
-    RadioGroup2->SetItemIndex(ini.ReadInt(kSection, "Frequency", 3));
-    RadioGroup1->SetItemIndex(ini.ReadInt(kSection, "Style", 0));
-    CheckBox1->SetChecked(ini.ReadFlag(kSection, "AlwaysOnTop", false));
-    CheckBox2->SetChecked(ini.ReadFlag(kSection, "StartStats", false));
-    ColorGrid1->SetForegroundIndex(ini.ReadInt(kSection, "ForegroundColor", 9));
-    ColorGrid1->SetBackgroundIndex(ini.ReadInt(kSection, "BackgroundColor", 15));
+    RadioGroup2->SetItemIndex(ini.Read(settings::kFrequency));
+    RadioGroup1->SetItemIndex(ini.Read(settings::kStyle));
+    CheckBox1->SetChecked(ini.Read(settings::kAlwaysOnTop));
+    CheckBox2->SetChecked(ini.Read(settings::kStartStats));
+    ColorGrid1->SetForegroundIndex(ini.Read(settings::kForegroundColor));
+    ColorGrid1->SetBackgroundIndex(ini.Read(settings::kBackgroundColor));
 }
 
 void TForm3::BitBtn1Click(TComponent*)
@@ -111,12 +109,12 @@ void TForm3::BitBtn1Click(TComponent*)
     {
         // A failed write ends the handler here: nothing below is applied.
         TIniFile ini(settings::kIniFileName);
-        ini.WriteInt(kSection, "Frequency", RadioGroup2->ItemIndex());
-        ini.WriteInt(kSection, "Style", RadioGroup1->ItemIndex());
-        ini.WriteFlag(kSection, "AlwaysOnTop", CheckBox1->Checked());
-        ini.WriteFlag(kSection, "StartStats", CheckBox2->Checked());
-        ini.WriteInt(kSection, "ForegroundColor", ColorGrid1->ForegroundIndex());
-        ini.WriteInt(kSection, "BackgroundColor", ColorGrid1->BackgroundIndex());
+        ini.Write(settings::kFrequency, RadioGroup2->ItemIndex());
+        ini.Write(settings::kStyle, RadioGroup1->ItemIndex());
+        ini.Write(settings::kAlwaysOnTop, CheckBox1->Checked());
+        ini.Write(settings::kStartStats, CheckBox2->Checked());
+        ini.Write(settings::kForegroundColor, ColorGrid1->ForegroundIndex());
+        ini.Write(settings::kBackgroundColor, ColorGrid1->BackgroundIndex());
     }
     if (!Form1)
         return;

@@ -1,3 +1,3 @@
-#include "Main.h"
+#include "Startup.h"
 
 int main(int argc, char** argv) { return RunQuorvane(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "platform/Graphics.h"
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 #include "platform/ShellOpen.h"
@@ -15,8 +16,8 @@ TUrlLabel::TUrlLabel(QWidget* parent) : TLabel(parent)
 {
     Screen->SetCursors(crHand, LoadCursorA(HInstance, "HAND"));
     SetCursor(crHand);
-    m_ActiveColor = 0x800080;
-    SetFontColor(0xFF0000);
+    m_ActiveColor = clPurple;
+    SetFontColor(clBlue);
     QFont underlined = font();
     underlined.setUnderline(true);
     underlined.setBold(false);

@@ -3,6 +3,7 @@
 // cursor; purple while the left button is held on it; a click opens its URL (or, with no
 // URL, its caption) through the shell; its own popup menu copies the caption.
 
+#include "platform/Graphics.h"
 #include "platform/Menus.h"
 #include "platform/StdCtrls.h"
 #include "platform/Types.h"
@@ -30,7 +31,7 @@ private:
 
     std::string m_URL;
     platform::TColor m_SavedFontColor = 0;
-    platform::TColor m_ActiveColor = 0x800080;
+    platform::TColor m_ActiveColor = platform::clPurple;
     std::unique_ptr<platform::TPopupMenu> m_CopyMenu;
     std::unique_ptr<platform::TMenuItem> m_CopyItem;
 };

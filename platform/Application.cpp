@@ -8,6 +8,7 @@
 #include "Help.h"
 #include "IconEngine.h"
 #include "Resources.h"
+#include "ScopeExit.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -170,15 +171,11 @@ void TApplication::ShowExceptionMessage(const std::string& message)
         return;
     }
     m_reportOpen = true;
-    struct Reset {
-        TApplication& self;
-        ~Reset()
-        {
-            self.m_reportOpen = false;
-            self.m_openReport.clear();
-            self.m_waitingReports.clear();
-        }
-    } reset{*this};
+    const ScopeExit reset([this] {
+        m_reportOpen = false;
+        m_openReport.clear();
+        m_waitingReports.clear();
+    });
     for (;;) {
         m_openReport = text;
         MessageBoxA(m_handle, text.c_str(), m_title.c_str(), MB_OK | MB_ICONERROR);

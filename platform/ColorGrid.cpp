@@ -1,5 +1,7 @@
 #include "ColorGrid.h"
 
+#include "Graphics.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,16 +11,6 @@
 namespace platform {
 
 namespace {
-
-// The standard 16 colours, $00BBGGRR.
-constexpr std::array<TColor, TColorGrid::kCellCount> kCellColors = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-
-QColor toQColor(TColor color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
 
 // Each channel flipped to the far end: dark components give 255, light ones 0.
 QColor markerColor(const QColor& cell)
@@ -39,7 +31,7 @@ TColorGrid::TColorGrid(QWidget* parent) : QWidget(parent), TControl(static_cast<
 
 TColor TColorGrid::CellColor(int index)
 {
-    return inRange(index) ? kCellColors[static_cast<std::size_t>(index)] : 0;
+    return inRange(index) ? kStandardColors[static_cast<std::size_t>(index)] : 0;
 }
 
 int TColorGrid::Columns() const
@@ -143,7 +135,7 @@ void TColorGrid::paintCell(QPainter& painter, int index) const
         painter.fillRect(QRect(QPoint(r, t), QPoint(r, b)), highlight);
         painter.fillRect(QRect(QPoint(l, b), QPoint(r, b)), highlight);
     }
-    const QColor color = toQColor(CellColor(index));
+    const QColor color = QColor::fromRgb(ColorToRGB(CellColor(index)));
     const QRect inside = cell.adjusted(3, 3, -3, -3);
     if (inside.isValid())
         painter.fillRect(inside, color);

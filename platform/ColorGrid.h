@@ -4,6 +4,7 @@
 // left button picks the foreground, any other button the background; dragging sweeps the
 // role along. Operated with the mouse only: no tab stop, and a click does not focus it.
 
+#include "Graphics.h"
 #include "StdCtrls.h"
 #include "Types.h"
 
@@ -17,7 +18,7 @@ enum class TGridOrdering { go16x1, go8x2, go4x4, go2x8, go1x16 };
 
 class TColorGrid final : public QWidget, public TControl {
 public:
-    static constexpr int kCellCount = 16;
+    static constexpr int kCellCount = static_cast<int>(kStandardColors.size());
 
     explicit TColorGrid(QWidget* parent);
 

@@ -98,7 +98,6 @@ QRect TPanel::ClientRect() const
 
 void TPanel::updateClientRect()
 {
-    setProperty("quorvaneClientRect", ClientRect());
     AlignControls(this, ClientRect());
     update();
 }

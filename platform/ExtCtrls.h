@@ -17,7 +17,10 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 // A control placed in a parent widget by Left/Top/Width/Height or by Align. Its OnResize
 // runs after each size change once the control has a window of its own (from its first
 // show on), and once when it gets that window; never before.
-class TPanel final : public QWidget, public TComponent, public TAlignedControl {
+class TPanel final : public QWidget,
+                     public TComponent,
+                     public TAlignedControl,
+                     public IClientArea {
 public:
     explicit TPanel(QWidget* parent, TComponent* owner = nullptr);
 
@@ -37,12 +40,9 @@ public:
     void SetColor(TColor color);
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
-    int TabOrder() const { return m_tabOrder; }
-    void SetTabOrder(int order) { m_tabOrder = order; }
 
     // The area inside the bevels and border, where aligned children go.
-    QRect ClientRect() const;
-    bool HasWindow() const { return m_hasWindow; }
+    QRect ClientRect() const override;
 
     TNotifyEvent OnResize;
 
@@ -64,7 +64,6 @@ private:
     int m_borderWidth = 0;
     TColor m_color = clBtnFace;
     std::string m_caption;
-    int m_tabOrder = 0;
     bool m_hasWindow = false;
     QSize m_settledSize;
 };

@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "ScreenPlacement.h"
+#include "TaskBarX11.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -18,115 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <xcb/xcb.h>
-
 namespace platform {
-
-namespace {
-
-// Keeps a window off the task bar. Only an unmapped window takes this reliably (not every
-// panel follows a change on a shown one), and the window manager drops the state when the
-// window is withdrawn, so it is set before every show.
-void skipTaskBar(QWidget* widget)
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t* c = x11->connection();
-    const auto window = static_cast<xcb_window_t>(widget->winId());
-    auto intern = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
-            nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(reply);
-        return atom;
-    };
-    const xcb_atom_t state = intern("_NET_WM_STATE");
-    const xcb_atom_t skip = intern("_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE)
-        return;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    bool present = false;
-    if (reply && reply->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int n = xcb_get_property_value_length(reply) / 4;
-        present = std::find(atoms, atoms + n, skip) != atoms + n;
-    }
-    free(reply);
-    if (!present)
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &skip);
-    xcb_flush(c);
-}
-
-} // namespace
-
-void TAlignedControl::SetAlign(TAlign align)
-{
-    if (align == m_align)
-        return;
-    m_align = align;
-    if (QWidget* parent = alignedWidget()->parentWidget())
-        AlignControls(parent, AlignRect(parent));
-}
-
-QRect AlignRect(QWidget* parent)
-{
-    // A panel reports its client area through this property; any other widget is all client.
-    const QVariant inset = parent->property("quorvaneClientRect");
-    return inset.isValid() ? inset.toRect() : parent->rect();
-}
-
-void AlignControls(QWidget* parent, const QRect& clientRect)
-{
-    QRect rest = clientRect;
-    for (TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
-                        TAlign::alClient}) {
-        for (QObject* child : parent->children()) {
-            auto* control = dynamic_cast<TAlignedControl*>(child);
-            if (!control || control->Align() != kind)
-                continue;
-            const QSize size = control->alignedWidget()->size();
-            QRect r = rest;
-            switch (kind) {
-            case TAlign::alTop:
-                r.setHeight(size.height());
-                rest.setTop(r.bottom() + 1);
-                break;
-            case TAlign::alBottom:
-                r.setTop(rest.bottom() + 1 - size.height());
-                rest.setBottom(r.top() - 1);
-                break;
-            case TAlign::alLeft:
-                r.setWidth(size.width());
-                rest.setLeft(r.right() + 1);
-                break;
-            case TAlign::alRight:
-                r.setLeft(rest.right() + 1 - size.width());
-                rest.setRight(r.left() - 1);
-                break;
-            default:
-                break;
-            }
-            control->placeAt(r);
-        }
-    }
-}
-
-int ScreenPixelsPerInch()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-}
-
-int ScaleDesign(int pixelsAt120ppi, int screenPixelsPerInch)
-{
-    const std::int64_t n = static_cast<std::int64_t>(pixelsAt120ppi) * screenPixelsPerInch;
-    return static_cast<int>((n + (n >= 0 ? 60 : -60)) / 120);
-}
-
-int ScaleDesign(int pixelsAt120ppi) { return ScaleDesign(pixelsAt120ppi, ScreenPixelsPerInch()); }
 
 TForm::TForm(TComponent* owner) : QWidget(nullptr), TComponent(owner) {}
 
@@ -291,7 +184,7 @@ void TForm::Show()
         setAttribute(Qt::WA_DontShowOnScreen, OffScreen());
         if (m_borderStyle == TFormBorderStyle::bsSizeToolWin ||
             m_borderStyle == TFormBorderStyle::bsToolWindow)
-            skipTaskBar(this);
+            SkipTaskBar(this);
         const bool firstOnScreen = !m_framed && isWindow() && !OffScreen();
         const QPoint framePos(Left(), Top());
         show();

@@ -1,6 +1,8 @@
 #pragma once
 // Components and forms of the forms library, as thin classes over Qt widgets.
 
+#include "Align.h"
+#include "DesignScale.h"
 #include "Types.h"
 
 #include <QWidget>
@@ -13,14 +15,6 @@ class QEventLoop;
 class QWindow;
 
 namespace platform {
-
-// The screen's logical pixels per inch (96 where there is no screen).
-int ScreenPixelsPerInch();
-// A length from a layout made at 120 pixels per inch, in pixels of a screen with the given
-// resolution; rounded to the nearest pixel, halves away from zero.
-int ScaleDesign(int pixelsAt120ppi, int screenPixelsPerInch);
-// The same for the program's screen.
-int ScaleDesign(int pixelsAt120ppi);
 
 // The base of non-visual components. Ownership is C++ ownership (members of the form), so
 // a component only remembers its owner. A running program is never in design state.
@@ -68,32 +62,6 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32,
                       ssDouble = 64;
-// Where a control sits in its parent's client area; alClient takes what the others leave.
-enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
-// A child control that its parent places by TAlign.
-class TAlignedControl {
-public:
-    virtual ~TAlignedControl() = default;
-    TAlign Align() const { return m_align; }
-    void SetAlign(TAlign align);
-
-    // Takes the rectangle its parent gives it (parent coordinates).
-    virtual void placeAt(const QRect& rect) = 0;
-    virtual QWidget* alignedWidget() = 0;
-
-private:
-    TAlign m_align = TAlign::alNone;
-};
-
-// Places the aligned children of parent within clientRect: top, bottom, left, right, then
-// client, in creation order within each kind.
-void AlignControls(QWidget* parent, const QRect& clientRect);
-// The rectangle a parent gives its aligned children (its client area).
-QRect AlignRect(QWidget* parent);
-
-using TNotifyEvent = std::function<void(TComponent* sender)>;
-
 // A top-level form. Handlers are plain function objects assigned by the form's data
 // (its constructor); the stand-in runs them through the error report.
 class TForm : public QWidget, public TComponent {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <array>
 #include <functional>
 
 namespace platform {
@@ -30,6 +31,12 @@ constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
+// The 16 standard colours in colour-picker order; the settings file keeps colours as these
+// indexes.
+inline constexpr std::array<TColor, 16> kStandardColors{
+    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal,    clSilver,
+    clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+
 constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
 constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);

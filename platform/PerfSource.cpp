@@ -1,33 +1,13 @@
 #include "PerfSource.h"
 
+#include "FileRead.h"
+
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
-
-// Reads a small /proc file in one go; /proc files report size 0, so no stat().
-std::optional<std::size_t> readSmallFile(const std::string& path, char* buffer, std::size_t room)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::size_t used = 0;
-    while (used < room) {
-        const ssize_t n = ::read(fd, buffer + used, room - used);
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return used;
-}
 
 std::vector<BYTE> littleEndian(std::int32_t value)
 {
@@ -94,7 +74,7 @@ std::optional<CpuTimes> PerfSource::readTimes() const
 {
     // The cpu line comes first; 512 bytes hold it on any machine.
     char buffer[512];
-    const auto n = readSmallFile(m_statPath, buffer, sizeof buffer);
+    const auto n = ReadFilePrefix(m_statPath, buffer, sizeof buffer);
     if (!n)
         return std::nullopt;
     return parseProcStat(buffer, *n);
@@ -129,7 +109,7 @@ std::optional<std::int32_t> PerfSource::cpuUsage()
 std::optional<std::int32_t> PerfSource::threads() const
 {
     char buffer[256];
-    const auto n = readSmallFile(m_loadAvgPath, buffer, sizeof buffer);
+    const auto n = ReadFilePrefix(m_loadAvgPath, buffer, sizeof buffer);
     if (!n)
         return std::nullopt;
     return parseLoadAvgTasks(std::string(buffer, *n));

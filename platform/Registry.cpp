@@ -1,22 +1,13 @@
 #include "Registry.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace platform {
 
 namespace {
-
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const
-    {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](unsigned char x, unsigned char y) {
-                                                return std::tolower(x) < std::tolower(y);
-                                            });
-    }
-};
 
 class NoRegistry final : public IRegistry {
 public:
@@ -73,8 +64,8 @@ struct InProcessRegistry::Node {
         Producer produce;
     };
     std::string path;
-    std::map<std::string, std::unique_ptr<Node>, CaseInsensitiveLess> children;
-    std::map<std::string, Value, CaseInsensitiveLess> values;
+    std::map<std::string, std::unique_ptr<Node>, LessTextAscii> children;
+    std::map<std::string, Value, LessTextAscii> values;
 };
 
 InProcessRegistry::InProcessRegistry() = default;

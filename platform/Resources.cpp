@@ -1,19 +1,13 @@
 #include "Resources.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace platform {
 
 namespace {
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 struct IconEntry {
     std::string name;
@@ -40,9 +34,8 @@ std::vector<CursorEntry>& cursors()
 
 template <class Table> std::uintptr_t find(const Table& table, const std::string& name)
 {
-    const std::string key = upper(name);
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i].name == key)
+        if (SameTextAscii(table[i].name, name))
             return i + 1;
     return 0;
 }
@@ -54,7 +47,7 @@ void RegisterIconResource(const std::string& name, IconResource icon)
     if (const auto h = find(icons(), name))
         icons()[h - 1].icon = std::move(icon);
     else
-        icons().push_back({upper(name), std::move(icon)});
+        icons().push_back({UpperCaseAscii(name), std::move(icon)});
 }
 
 void RegisterCursorResource(const std::string& name, CursorResource cursor)
@@ -62,7 +55,7 @@ void RegisterCursorResource(const std::string& name, CursorResource cursor)
     if (const auto h = find(cursors(), name))
         cursors()[h - 1].cursor = std::move(cursor);
     else
-        cursors().push_back({upper(name), std::move(cursor)});
+        cursors().push_back({UpperCaseAscii(name), std::move(cursor)});
 }
 
 HICON LoadIconA(HINSTANCE instance, const char* name)

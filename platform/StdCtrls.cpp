@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "Dispatch.h"
+#include "Graphics.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -289,8 +290,7 @@ void TLabel::SetFontColor(TColor color)
         // A system colour: the desktop's own text colour.
         colours.setColor(QPalette::WindowText, QApplication::palette(this).color(QPalette::WindowText));
     } else {
-        colours.setColor(QPalette::WindowText,
-                         QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+        colours.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRGB(color)));
     }
     setPalette(colours);
 }

@@ -4,6 +4,7 @@
 // is scaled by the caller with ScaleDesign. Captions use '&' for the access letter.
 
 #include "Forms.h"
+#include "Graphics.h"
 #include "Menus.h"
 #include "Screen.h"
 
@@ -135,9 +136,6 @@ QImage CrossGlyph(int size);
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-// The system colour of window text, the default text colour of labels.
-constexpr TColor kWindowTextColor = static_cast<TColor>(0x80000008);
-
 using TMouseEvent = std::function<void(TComponent* sender, TMouseButton button, int x, int y)>;
 
 // A text label. '&' marks the access letter when a focus control is set ("&&" is a plain
@@ -192,7 +190,7 @@ private:
     std::string m_caption;
     bool m_autoSize = true;
     QWidget* m_focusControl = nullptr;
-    TColor m_fontColor = kWindowTextColor;
+    TColor m_fontColor = clWindowText;
     TCursor m_cursor = crDefault;
     TPopupMenu* m_popupMenu = nullptr;
     bool m_clickPending = false;

@@ -1,11 +1,13 @@
 #include "SystemInfo.h"
 
+#include "FileRead.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace platform {
@@ -25,14 +27,13 @@ DWORD takeNumber(const std::string& text, std::size_t& pos)
     return value;
 }
 
+// The whole of a small /proc file; empty when there is none.
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (ReadRegularFile(path, text, std::numeric_limits<std::int64_t>::max()) != ReadStatus::Ok)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return text;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TopLevelWindows.h"
 
+#include "SysUtils.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -228,19 +230,7 @@ private:
 
 } // namespace
 
-bool sameTitle(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (fold(x) != fold(y))
-            return false;
-    }
-    return true;
-}
+bool sameTitle(const std::string& a, const std::string& b) { return SameTextAscii(a, b); }
 
 ITopLevelWindows& ITopLevelWindows::fallback()
 {

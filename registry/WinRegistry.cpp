@@ -1,6 +1,7 @@
 #include "WinRegistry.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ScopeExit.h"
 
 #include <cstring>
 #include <vector>
@@ -46,16 +47,10 @@ std::int32_t TWinRegistry::ReadSubKeyBinary(const std::string& SubKey,
     const HKEY remembered = CurrentKey();
     SetCurrentKey(subKey);
     // Restores the remembered key, then closes the sub key, also when a read raises.
-    struct Restore {
-        TWinRegistry& self;
-        HKEY remembered;
-        HKEY subKey;
-        ~Restore()
-        {
-            self.SetCurrentKey(remembered);
-            RegCloseKey(subKey);
-        }
-    } restore{*this, remembered, subKey};
+    const ScopeExit restore([this, remembered, subKey] {
+        SetCurrentKey(remembered);
+        RegCloseKey(subKey);
+    });
 
     DWORD type = 0;
     DWORD size = 0;

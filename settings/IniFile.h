@@ -2,6 +2,8 @@
 // TIniFile: the settings file, one private-profile call per read or write. The object holds
 // only the file name; nothing is cached or buffered.
 
+#include "Keys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,29 @@ public:
     // Any nonzero number is true.
     bool ReadFlag(const std::string& Section, const std::string& Key, bool Default) const;
     void WriteFlag(const std::string& Section, const std::string& Key, bool Value);
+
+    // The same through the key table.
+    std::int32_t Read(const settings::IntKey& key) const
+    {
+        return ReadInt(key.section, key.name, key.defaultValue);
+    }
+    bool Read(const settings::FlagKey& key) const
+    {
+        return ReadFlag(key.section, key.name, key.defaultValue);
+    }
+    std::int32_t Read(const settings::PlaceKey& key, std::int32_t defaultValue) const
+    {
+        return ReadInt(key.section, key.name, defaultValue);
+    }
+    void Write(const settings::IntKey& key, std::int32_t value)
+    {
+        WriteInt(key.section, key.name, value);
+    }
+    void Write(const settings::PlaceKey& key, std::int32_t value)
+    {
+        WriteInt(key.section, key.name, value);
+    }
+    void Write(const settings::FlagKey& key, bool value) { WriteFlag(key.section, key.name, value); }
 
 private:
     std::string m_fileName;

@@ -14,10 +14,8 @@ e2e_tray trayer
 # shell can collect it).
 wait_exit()
 {
-    e2e_wait 15 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
-        e2e_fail "the program did not end"
-    wait "$APP_PID"
-    CODE=$?
+    e2e_wait_exit "$APP_PID" 15
+    CODE=$E2E_CODE
 }
 
 rss_kb() { awk '/^VmRSS:/{print $2}' "/proc/$APP_PID/status"; }

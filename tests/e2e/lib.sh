@@ -129,6 +129,38 @@ e2e_wait_output()
     done
 }
 
+# Whether the process PID has ended; a zombie counts (it only waits to be collected).
+e2e_ended() { ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]; }
+
+# Waits up to TIMEOUT s for the program PID to end (else fails with MESSAGE) and sets
+# E2E_CODE to its exit code. Call it in the test's own shell, never inside $(...): only the
+# shell that started the program can collect its exit code.
+e2e_wait_exit()
+{
+    local pid=$1 timeout=$2 message=${3:-"the program did not end"}
+    e2e_wait "$timeout" e2e_ended "$pid" || e2e_fail "$message"
+    wait "$pid"
+    E2E_CODE=$?
+}
+
+# Copies the text of the focused message box (Ctrl+C) and prints it once it contains the
+# fixed string TEXT.
+e2e_copy_box_text()
+{
+    xdotool key --clearmodifiers ctrl+c
+    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null | grep -qF -- "$1" &&
+        xclip -o -selection clipboard -t UTF8_STRING
+}
+
+# The text of message box BOX, read the way a user would copy it (Ctrl+C), once it contains
+# the fixed string TEXT; waits up to TIMEOUT s (10). Fails the call when it never does.
+e2e_box_text()
+{
+    local box=$1 text=$2 timeout=${3:-10}
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1
+    e2e_wait_output "$timeout" e2e_copy_box_text "$text"
+}
+
 e2e_xvfb()
 {
     local screen=${1:-1024x768x24}

@@ -202,11 +202,8 @@ stop_app
 start_plain
 xdotool windowmove --sync "$STATS" 40 50 >/dev/null 2>&1
 e2e_tray_menu x
-e2e_wait 10 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
-    e2e_fail "E&xit did not end the program"
-wait "$APP_PID"
-CODE=$?
-[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait_exit "$APP_PID" 10 "E&xit did not end the program"
+[ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 grep -q '^\[Desktop\]' "$(e2e_ini)" && e2e_fail "E&xit saved the window: $(tr '\n' ' ' <"$(e2e_ini)")"
 
 # 8. A stored place off every screen (a monitor since unplugged) or an empty client size:

@@ -29,14 +29,7 @@ BOX=$(e2e_wait_output 10 boxes) || e2e_fail "no System Info box"
 mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/guard-sysinfo.png" "$BOX"
 
 # The box copies its text (Ctrl+C), the way to read it from outside.
-xdotool windowactivate --sync "$BOX" >/dev/null 2>&1
-copied()
-{
-    xdotool key --clearmodifiers ctrl+c
-    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null | grep -q '^Threads:  ' &&
-        xclip -o -selection clipboard -t UTF8_STRING
-}
-TEXT=$(e2e_wait_output 10 copied) || e2e_fail "could not copy the box's text"
+TEXT=$(e2e_box_text "$BOX" "Threads:  ") || e2e_fail "could not copy the box's text"
 printf '%s\n' "$TEXT" >"$E2E_TMP/report.txt"
 line() { grep -A9 '^Quorvane System Info$' "$E2E_TMP/report.txt" | sed -n "$(($1 + 2))p"; }
 

@@ -26,14 +26,7 @@ waited=$(($(now_ms) - T0))
 [ "$waited" -ge 9500 ] || e2e_fail "the box came after $waited ms, before the 10 s were up"
 [ "$(notices)" = 1 ] || e2e_fail "not one notice line on stderr"
 # The box copies its title and text (Ctrl+C).
-xdotool windowactivate --sync "$BOX" >/dev/null 2>&1
-copied()
-{
-    xdotool key --clearmodifiers ctrl+c
-    xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null | grep -qF "$NOTICE" &&
-        xclip -o -selection clipboard -t UTF8_STRING
-}
-TEXT=$(e2e_wait_output 10 copied) || e2e_fail "the box does not say: $NOTICE"
+TEXT=$(e2e_box_text "$BOX" "$NOTICE") || e2e_fail "the box does not say: $NOTICE"
 grep -qF "AppIndicator" <<<"$TEXT" || e2e_fail "the box does not name a provider: $TEXT"
 e2e_log "no tray: box $BOX titled Quorvane after $waited ms, the same line on stderr"
 
@@ -50,11 +43,8 @@ TRAYER_PID=${E2E_PIDS[-1]}
 e2e_wait 5 e2e_tray_icon_window || e2e_fail "no icon after the tray came back"
 # The box holds nothing up: E&xit from the tray menu ends the program.
 e2e_tray_menu x
-e2e_wait 5 sh -c "! kill -0 $APP_PID 2>/dev/null || ps -o stat= -p $APP_PID | grep -q Z" ||
-    e2e_fail "E&xit with the box open did not end the program"
-wait "$APP_PID"
-code=$?
-[ "$code" = 0 ] || e2e_fail "exit code $code after E&xit with the box open"
+e2e_wait_exit "$APP_PID" 5 "E&xit with the box open did not end the program"
+[ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE after E&xit with the box open"
 e2e_stop_pid "$TRAYER_PID"
 
 # --- A StatusNotifierItem-only host 10 s after the start ---------------------------------------
@@ -81,11 +71,8 @@ grep -q "^name .* pid $APP_PID\$" "$E2E_TMP/watcher.log" ||
 "$QUORVANE" >"$E2E_TMP/second.log" 2>&1 &
 SECOND=$!
 E2E_PIDS+=($SECOND)
-e2e_wait 5 sh -c "! kill -0 $SECOND 2>/dev/null || ps -o stat= -p $SECOND | grep -q Z" ||
-    e2e_fail "second start still runs after 5 s"
-wait "$SECOND"
-code=$?
-[ "$code" = 0 ] || e2e_fail "second start exit code $code"
+e2e_wait_exit "$SECOND" 5 "second start still runs after 5 s"
+[ "$E2E_CODE" = 0 ] || e2e_fail "second start exit code $E2E_CODE"
 sleep 0.5 # a late message of the second start would reach the watcher's log by now
 [ "$(grep -c '^registered ' "$E2E_TMP/watcher.log")" = "$items" ] ||
     e2e_fail "a second start registered an item: $(grep '^registered ' "$E2E_TMP/watcher.log")"

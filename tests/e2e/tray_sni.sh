@@ -132,12 +132,8 @@ e2e_wait 10 e2e_window_gone "$MENU" || e2e_fail "menu did not close"
 EXIT_ID=$(awk '$2 == "E_xit" {print $1}' "$E2E_TMP/menu.txt")
 busctl --user call "$ITEM" "$MENU_PATH" com.canonical.dbusmenu Event isvu "$EXIT_ID" clicked s "" 0 ||
     e2e_fail "menu event failed"
-# Waited for here, not in a subshell: only this shell can collect its child's exit code.
-app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
-e2e_wait 10 app_gone || e2e_fail "program still running after E&xit"
-wait "$APP_PID"
-CODE=$?
-[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait_exit "$APP_PID" 10 "program still running after E&xit"
+[ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 e2e_wait 5 grep -q "^unregistered $ITEM/" "$E2E_TMP/watcher.log" || e2e_fail "item still registered"
 e2e_log "sni: gauge, tooltip, menu export, activation and exit all fine"
 exit 0

@@ -63,12 +63,8 @@ inside || e2e_fail "menu at ${mx},${my} ${mw}x${mh} is not at the cursor ${X},${
 
 # E&xit by its access key.
 xdotool key x
-# Waited for here, not in a subshell: only this shell can collect its child's exit code.
-app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
-e2e_wait 10 app_gone || e2e_fail "program still running after E&xit"
-wait "$APP_PID"
-CODE=$?
-[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait_exit "$APP_PID" 10 "program still running after E&xit"
+[ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 e2e_wait 5 sh -c "! xwininfo -id $ICON >/dev/null 2>&1 || ! xwininfo -id $ICON | grep -q IsViewable" ||
     e2e_fail "icon window still shown after exit"
 e2e_log "xembed: icon, load levels, double-click, menu and exit all fine"

@@ -170,11 +170,8 @@ for label in "CPU Statistics" "System Info" "Properties" "Help" "About" "Exit"; 
     grep -qF "$label" <<<"$LABELS" || e2e_fail "panel menu lacks $label: $LABELS"
 done
 xdotool key Up Return
-app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
-e2e_wait 10 app_gone || e2e_fail "program still running after E_xit from the panel menu"
-wait "$APP_PID"
-CODE=$?
-[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_wait_exit "$APP_PID" 10 "program still running after E_xit from the panel menu"
+[ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 e2e_wait 10 sh -c "! busctl --user status $ITEM" || e2e_fail "item still on the bus"
 e2e_log "xfce4-panel: title, tooltip, activation and the panel's menu all fine"
 exit 0

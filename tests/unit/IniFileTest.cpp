@@ -1,6 +1,7 @@
 // TIniFile and its number parse, over the fake profile and over real files.
 
 #include "platform/Exceptions.h"
+#include "platform/FileProfile.h"
 #include "platform/PrivateProfile.h"
 #include "settings/IniFile.h"
 #include "support/FakeProfile.h"

@@ -1,6 +1,7 @@
 // The private-profile stand-in: the INI text layer and the files on disk.
 
 #include "platform/Exceptions.h"
+#include "platform/FileProfile.h"
 #include "platform/PrivateProfile.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"

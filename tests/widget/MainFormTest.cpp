@@ -2,6 +2,7 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
+#include "app/Startup.h"
 
 #include "platform/Application.h"
 #include "platform/Dispatch.h"

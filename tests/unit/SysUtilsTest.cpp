@@ -1,0 +1,67 @@
+// The shared string helpers and the scope guard.
+
+#include "platform/ScopeExit.h"
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace platform;
+
+namespace {
+
+TEST(SysUtils, TrimSetsDifferInControlCharacters)
+{
+    const struct {
+        std::string_view text;
+        std::string_view spaceAndTab;
+        std::string_view controlAndSpace;
+    } cases[] = {
+        {"  a b\t", "a b", "a b"},
+        {"\r\n x \x01", "\r\n x \x01", "x"},
+        {"\t\v", "\v", ""},
+        {"", "", ""},
+        {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"}, // a non-breaking space is text to both
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimView(c.text, TrimSet::SpaceAndTab), c.spaceAndTab);
+        EXPECT_EQ(TrimView(c.text, TrimSet::ControlAndSpace), c.controlAndSpace);
+        EXPECT_EQ(Trim(std::string(c.text)), c.controlAndSpace);
+    }
+}
+
+TEST(SysUtils, CaseFoldsAsciiLettersOnly)
+{
+    EXPECT_TRUE(SameTextAscii("KERNEL\\CPUUsage", "kernel\\cpuusage"));
+    EXPECT_TRUE(SameTextAscii("", ""));
+    EXPECT_FALSE(SameTextAscii("Settings", "Setting"));
+    EXPECT_FALSE(SameTextAscii("[", "{")); // '[' + 32 is '{': only letters fold
+    // Latin-1 capital and small A grave: a Latin-1 locale or a Unicode fold would match them.
+    EXPECT_FALSE(SameTextAscii("\xC0", "\xE0"));
+    EXPECT_EQ(UpperCaseAscii("level050-\xE0z"), "LEVEL050-\xE0Z");
+
+    const LessTextAscii less;
+    EXPECT_FALSE(less("ABC", "abc"));
+    EXPECT_FALSE(less("abc", "ABC"));
+    EXPECT_TRUE(less("abc", "ABD"));
+    EXPECT_TRUE(less("Z", "\xE0")); // bytes above 127 sort after ASCII, unsigned
+}
+
+TEST(ScopeExit, RunsOnceOnEveryWayOut)
+{
+    int runs = 0;
+    {
+        const ScopeExit guard([&] { ++runs; });
+        EXPECT_EQ(runs, 0);
+    }
+    EXPECT_EQ(runs, 1);
+    try {
+        const ScopeExit guard([&] { ++runs; });
+        throw std::runtime_error("read failed");
+    } catch (const std::runtime_error&) {
+        EXPECT_EQ(runs, 2);
+    }
+}
+
+} // namespace
