@@ -5,6 +5,7 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
+#include "app/Startup.h"
 #include "floor/FloorMeter.h"
 #include "platform/Application.h"
 #include "platform/NotifyArea.h"
