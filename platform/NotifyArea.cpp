@@ -292,8 +292,10 @@ private:
 
     void makeItem(const Key& key, Entry& entry)
     {
+        // A child of the application, so that tests can find it.
         entry.sni = std::make_unique<SniItem>(
-            QDBusConnection::sessionBus(), [this, key](SniClick click) { clicked(key, click); });
+            QDBusConnection::sessionBus(), [this, key](SniClick click) { clicked(key, click); },
+            qApp);
         setItemIcon(entry);
         entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
         if (auto it = m_menus.find(key); it != m_menus.end())
