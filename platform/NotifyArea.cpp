@@ -115,11 +115,11 @@ QImage blankImage()
 
 QIcon blankIcon() { return wholeMultipleIcon({blankImage()}); }
 
-class QtNotifyArea final : public INotifyArea {
+class DesktopNotifyArea final : public INotifyArea {
 public:
     // The hosts of the platform, found at the first entry.
-    QtNotifyArea() = default;
-    QtNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
+    DesktopNotifyArea() = default;
+    DesktopNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
         : m_hosts(std::move(hosts)), m_hostsKnown(true), m_times(times)
     {
     }
@@ -197,8 +197,7 @@ private:
             return TRUE_;
         }
         follow();
-        if (m_kind != TrayKind::None)
-            show(key, added);
+        showAll();
         watch();
         return TRUE_;
     }
@@ -257,8 +256,12 @@ private:
             m_poll->stop();
             return;
         }
-        if (!follow())
-            return;
+        if (follow())
+            showAll();
+    }
+
+    void showAll()
+    {
         for (auto& [key, entry] : m_entries)
             show(key, *entry);
     }
@@ -276,7 +279,8 @@ private:
         MessageBoxA(0, text.c_str(), title.c_str(), MB_ICONINFORMATION);
     }
 
-    // Shows the entry on the host of the current kind, and nowhere else.
+    // Shows the entry on the host of the current kind, and nowhere else; what is there
+    // already stays.
     void show(const Key& key, Entry& entry)
     {
         if (m_kind == TrayKind::StatusNotifier) {
@@ -420,7 +424,7 @@ INotifyArea& INotifyArea::fallback()
 {
     // Never destroyed: entries left at exit must not outlive the Qt application in a static
     // destructor. The program removes its entry before the application goes.
-    static auto* area = new QtNotifyArea;
+    static auto* area = new DesktopNotifyArea;
     return *area;
 }
 
@@ -440,7 +444,7 @@ TrayKind chooseTray(TrayKind current, const TrayHosts& hosts)
 
 std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
 {
-    return std::make_unique<QtNotifyArea>(std::move(hosts), times);
+    return std::make_unique<DesktopNotifyArea>(std::move(hosts), times);
 }
 
 std::string NoNotificationAreaText()

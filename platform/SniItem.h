@@ -75,7 +75,8 @@ class SniItem final : public QObject {
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
-    // Registers the object on bus (path /StatusNotifierItem); register() announces it.
+    // Puts the item on bus at /StatusNotifierItem, its menu at /MenuBar: one item per
+    // connection. registerWithWatcher() announces it.
     explicit SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked,
                      QObject* parent = nullptr);
     ~SniItem() override;
