@@ -202,9 +202,9 @@ private:
         return TRUE_;
     }
 
-    // Looks for the hosts as long as there are entries: for a first host, for the other
-    // kind while the current host is gone, and for a restarted StatusNotifierWatcher, which
-    // knows no item until it is told again.
+    // Looks for the hosts as long as there are entries: for a first host, and for one of
+    // the other kind while the current host is gone. (A restarted StatusNotifierWatcher is
+    // the item's own to follow.)
     void watch()
     {
         if (!m_poll) {
@@ -223,28 +223,12 @@ private:
         }
     }
 
-    // Takes the kind chooseTray gives; true when it changed. Notes whether a
-    // StatusNotifierItem host is there, asking only while that is the kind in use.
+    // Takes the kind chooseTray gives; true when it changed.
     bool follow()
     {
-        bool statusNotifier = false;
-        TrayHosts probes = *m_hosts;
-        if (probes.statusNotifier) {
-            probes.statusNotifier = [this, &statusNotifier] {
-                statusNotifier = m_hosts->statusNotifier();
-                return statusNotifier;
-            };
-        }
-        const TrayKind next = chooseTray(m_kind, probes);
-        const bool returned = next == TrayKind::StatusNotifier && statusNotifier && !m_statusNotifierSeen;
-        m_statusNotifierSeen = statusNotifier;
-        if (next == m_kind) {
-            if (returned)
-                for (auto& [key, entry] : m_entries)
-                    if (entry->sni)
-                        entry->sni->registerWithWatcher();
+        const TrayKind next = chooseTray(m_kind, *m_hosts);
+        if (next == m_kind)
             return false;
-        }
         m_kind = next;
         m_hostFound = true;
         return true;
@@ -415,7 +399,6 @@ private:
     std::unique_ptr<QTimer> m_notice;
     TrayKind m_kind = TrayKind::None;
     bool m_hostFound = false;
-    bool m_statusNotifierSeen = false;
 };
 
 } // namespace

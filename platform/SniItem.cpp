@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,15 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
                                        QDBusConnection::ExportAllSlots |
                                            QDBusConnection::ExportAllSignals |
                                            QDBusConnection::ExportAllProperties);
+    if (!m_published)
+        return;
+    // A watcher that starts (again) knows no item until it is told; its name changing hands
+    // is seen however quickly it restarts.
+    m_watcherName = std::make_unique<QDBusServiceWatcher>(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), m_bus,
+        QDBusServiceWatcher::WatchForRegistration);
+    connect(m_watcherName.get(), &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { registerWithWatcher(); });
 }
 
 SniItem::~SniItem()

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QTemporaryDir;
 
@@ -81,7 +82,7 @@ public:
                      QObject* parent = nullptr);
     ~SniItem() override;
 
-    // Tells the watcher about the item; again after the watcher restarted.
+    // Tells the watcher about the item; done again by itself whenever a watcher starts.
     void registerWithWatcher();
 
     // The picture; emits NewIcon when it differs from the one shown. images empty: none.
@@ -134,6 +135,7 @@ private:
     QString m_toolTip;
     std::unique_ptr<DbusMenu> m_menu;
     std::unique_ptr<QTemporaryDir> m_iconDir;
+    std::unique_ptr<QDBusServiceWatcher> m_watcherName;
 };
 
 } // namespace platform
