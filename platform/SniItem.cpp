@@ -45,7 +45,8 @@ std::unique_ptr<QTemporaryDir> makeIconDir()
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists())
         base = QDir::tempPath();
-    auto dir = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
+    auto dir = std::make_unique<QTemporaryDir>(
+        QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
     return dir->isValid() ? std::move(dir) : nullptr;
 }
 

@@ -107,7 +107,9 @@ TEST(SniPixmapTest, EveryCommonSizeOnceEachAWholeMultipleCentred)
     EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 40, 44, 48, 64}));
     // The 20 px entry: the 16 px picture 1:1 at (2, 2); its row 8 is the lit row.
     const SniPixmap& twenty = pixmaps.at(1);
-    const auto pixel = [&twenty](int x, int y) { return twenty.bytes.mid((y * 20 + x) * 4, 4).toHex(); };
+    const auto pixel = [&twenty](int x, int y) {
+        return twenty.bytes.mid((y * 20 + x) * 4, 4).toHex();
+    };
     EXPECT_EQ(pixel(3, 10), QByteArray("ff00ff00"));
     EXPECT_EQ(pixel(2, 10), QByteArray("00000000"));
     EXPECT_EQ(pixel(3, 9), QByteArray("00000000"));

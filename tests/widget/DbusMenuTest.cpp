@@ -51,11 +51,12 @@ protected:
         std::vector<std::string> lines;
         for (const DbusMenuLayoutItem& child : root.children) {
             std::string line = std::to_string(child.id) + " ";
-            if (child.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+            const QVariantMap& props = child.properties;
+            if (props.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
                 line += "-";
             else
-                line += child.properties.value(QStringLiteral("label")).toString().toStdString();
-            if (!child.properties.value(QStringLiteral("enabled"), true).toBool())
+                line += props.value(QStringLiteral("label")).toString().toStdString();
+            if (!props.value(QStringLiteral("enabled"), true).toBool())
                 line += " (disabled)";
             EXPECT_TRUE(child.children.isEmpty());
             lines.push_back(line);
@@ -86,7 +87,8 @@ TEST_F(DbusMenuTest, LayoutHoldsTheItemsInOrderWithAccessKeysSeparatorsAndEnable
     const QList<DbusMenuItemProperties> group = exported.GetGroupProperties({4, 99}, {});
     ASSERT_EQ(group.size(), 1);
     EXPECT_EQ(group[0].id, 4);
-    EXPECT_EQ(group[0].properties.value(QStringLiteral("label")).toString(), QStringLiteral("E_xit"));
+    EXPECT_EQ(group[0].properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("E_xit"));
     EXPECT_EQ(exported.GetProperty(1, QStringLiteral("label")).variant().toString(),
               QStringLiteral("_CPU Statistics"));
 }
@@ -118,7 +120,9 @@ TEST_F(DbusMenuTest, AChangeOfTheMenuIsAnnouncedOnceWithANewRevision)
     DbusMenu exported(menu.menu());
     std::vector<std::pair<uint, int>> updated;
     QObject::connect(&exported, &DbusMenu::LayoutUpdated,
-                     [&updated](uint revision, int parent) { updated.emplace_back(revision, parent); });
+                     [&updated](uint revision, int parent) {
+                         updated.emplace_back(revision, parent);
+                     });
     DbusMenuLayoutItem layout;
     const uint before = exported.GetLayout(0, -1, {}, layout);
     runUntil(50, [] { return false; });
@@ -132,8 +136,8 @@ TEST_F(DbusMenuTest, AChangeOfTheMenuIsAnnouncedOnceWithANewRevision)
     const uint after = exported.GetLayout(0, -1, {}, layout);
     EXPECT_GT(after, before);
     EXPECT_EQ(updated.front(), std::make_pair(after, 0));
-    EXPECT_EQ(describe(layout), (std::vector<std::string>{"1 _CPU Statistics", "2 -", "3 _Properties",
-                                                          "4 _Quit"}));
+    EXPECT_EQ(describe(layout), (std::vector<std::string>{"1 _CPU Statistics", "2 -",
+                                                          "3 _Properties", "4 _Quit"}));
 }
 
 } // namespace

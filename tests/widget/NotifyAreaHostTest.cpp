@@ -204,14 +204,15 @@ TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
         statusNotifier = step.statusNotifier;
         xembed = step.xembed;
         const auto shown = [&step] {
-            return (items().size() == 1) == step.showsItem && (trays().size() == 1) == step.showsTray &&
-                   items().size() + trays().size() == 1;
+            return (items().size() == 1) == step.showsItem &&
+                   (trays().size() == 1) == step.showsTray && items().size() + trays().size() == 1;
         };
         ASSERT_TRUE(runUntil(2000, shown)) << "step " << n;
         runUntil(50);
         ASSERT_TRUE(shown()) << "step " << n;
         if (step.showsItem)
-            EXPECT_EQ(items().front()->toolTip().title, QStringLiteral("CPU Usage: 9 %")) << "step " << n;
+            EXPECT_EQ(items().front()->toolTip().title, QStringLiteral("CPU Usage: 9 %"))
+                << "step " << n;
         else
             EXPECT_EQ(trays().front()->toolTip(), QStringLiteral("CPU Usage: 9 %")) << "step " << n;
         ++n;
