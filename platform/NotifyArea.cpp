@@ -4,13 +4,16 @@
 #include "Dialogs.h"
 #include "IconEngine.h"
 #include "Menus.h"
+#include "Resources.h"
+#include "SniItem.h"
 #include "Windows.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -31,9 +34,8 @@ namespace platform {
 
 namespace {
 
-// Qt chooses its tray protocol once, when the first tray icon is made: StatusNotifierItem
-// when a watcher with a registered host is on the session bus, XEmbed otherwise. The same
-// test, made once at the same moment, tells us which one Qt took.
+// A StatusNotifierWatcher with a host registered: the test Qt makes once, when its first
+// tray icon is made, to take its own StatusNotifierItem path instead of XEmbed.
 bool statusNotifierHostPresent()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -42,8 +44,15 @@ bool statusNotifierHostPresent()
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     if (!bus.interface()->isServiceRegistered(watcher).value())
         return false;
-    QDBusInterface iface(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return iface.property("IsStatusNotifierHostRegistered").toBool();
+    // A plain property read: this runs four times a second, and QDBusInterface would
+    // introspect the watcher each time.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
 }
 
 // Whether a client owns the XEmbed tray selection of the screen Qt draws on: the moment a
@@ -97,18 +106,20 @@ std::string tipText(const NOTIFYICONDATA& data)
     return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip));
 }
 
-QIcon blankIcon()
+QImage blankImage()
 {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    return wholeMultipleIcon({image});
+    return image;
 }
 
-class QtNotifyArea final : public INotifyArea {
+QIcon blankIcon() { return wholeMultipleIcon({blankImage()}); }
+
+class DesktopNotifyArea final : public INotifyArea {
 public:
     // The hosts of the platform, found at the first entry.
-    QtNotifyArea() = default;
-    QtNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
+    DesktopNotifyArea() = default;
+    DesktopNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
         : m_hosts(std::move(hosts)), m_hostsKnown(true), m_times(times)
     {
     }
@@ -142,17 +153,17 @@ public:
             m_menus[key] = menu->menu();
         else
             m_menus.erase(key);
-        if (auto it = m_entries.find(key); it != m_entries.end())
-            exportMenu(key, *it->second);
+        if (auto it = m_entries.find(key); it != m_entries.end() && it->second->sni)
+            it->second->sni->setMenu(menu ? menu->menu() : nullptr);
     }
 
 private:
     using Key = std::pair<DWORD, UINT>;
 
-    // What the program gave for an entry; handed to Qt once a host is there.
+    // What the program gave for an entry, and its face on the current host.
     struct Entry {
         std::unique_ptr<QSystemTrayIcon> tray;
-        std::unique_ptr<QMenu> exported;
+        std::unique_ptr<SniItem> sni;
         UINT callbackMessage = 0;
         HICON icon = 0;
         bool iconSet = false;
@@ -175,39 +186,26 @@ private:
         apply(*entry, data);
         Entry& added = *entry;
         m_entries[key] = std::move(entry);
-        if (hostFound())
-            show(key, added);
-        else
-            waitForHost();
-        return TRUE_;
-    }
-
-    // Qt picks StatusNotifierItem or XEmbed once, when the first tray icon is made, and keeps
-    // it: a tray icon made while there is no host stays without one when a StatusNotifierItem
-    // host comes. So none is made until a host of either kind is there.
-    bool hostFound()
-    {
-        if (m_hostFound)
-            return true;
         if (!m_hostsKnown) {
             m_hosts = platformTrayHosts();
             m_hostsKnown = true;
         }
-        bool statusNotifier = false;
         if (!m_hosts) {
-            statusNotifier = statusNotifierHostPresent();
-        } else {
-            statusNotifier = m_hosts->statusNotifier && m_hosts->statusNotifier();
-            if (!statusNotifier && !(m_hosts->xembed && m_hosts->xembed()))
-                return false;
+            // Nothing to choose from: Qt's tray icon, whatever it makes of it.
+            m_kind = TrayKind::XEmbed;
+            show(key, added);
+            return TRUE_;
         }
-        // The same test Qt makes when the first tray icon is made next.
-        m_statusNotifier = statusNotifier;
-        m_hostFound = true;
-        return true;
+        follow();
+        showAll();
+        watch();
+        return TRUE_;
     }
 
-    void waitForHost()
+    // Looks for the hosts as long as there are entries: for a first host, and for one of
+    // the other kind while the current host is gone. (A restarted StatusNotifierWatcher is
+    // the item's own to follow.)
+    void watch()
     {
         if (!m_poll) {
             m_poll = std::make_unique<QTimer>();
@@ -216,7 +214,7 @@ private:
         }
         if (!m_poll->isActive())
             m_poll->start();
-        if (!m_notice) {
+        if (!m_notice && m_kind == TrayKind::None) {
             m_notice = std::make_unique<QTimer>();
             m_notice->setSingleShot(true);
             m_notice->setInterval(m_times.notice);
@@ -225,18 +223,31 @@ private:
         }
     }
 
+    // Takes the kind chooseTray gives; true when it changed.
+    bool follow()
+    {
+        const TrayKind next = chooseTray(m_kind, *m_hosts);
+        if (next == m_kind)
+            return false;
+        m_kind = next;
+        m_hostFound = true;
+        return true;
+    }
+
     void lookForHost()
     {
         if (m_entries.empty()) {
             m_poll->stop();
             return;
         }
-        if (!hostFound())
-            return;
-        m_poll->stop();
+        if (follow())
+            showAll();
+    }
+
+    void showAll()
+    {
         for (auto& [key, entry] : m_entries)
-            if (!entry->tray)
-                show(key, *entry);
+            show(key, *entry);
     }
 
     void noticeNoHost()
@@ -252,7 +263,38 @@ private:
         MessageBoxA(0, text.c_str(), title.c_str(), MB_ICONINFORMATION);
     }
 
+    // Shows the entry on the host of the current kind, and nowhere else; what is there
+    // already stays.
     void show(const Key& key, Entry& entry)
+    {
+        if (m_kind == TrayKind::StatusNotifier) {
+            entry.tray.reset();
+            if (!entry.sni)
+                makeItem(key, entry);
+        } else if (m_kind == TrayKind::XEmbed) {
+            entry.sni.reset();
+            if (!entry.tray)
+                makeTray(key, entry);
+        }
+    }
+
+    void makeItem(const Key& key, Entry& entry)
+    {
+        // A child of the application, so that tests can find it.
+        entry.sni = std::make_unique<SniItem>(
+            QDBusConnection::sessionBus(), [this, key](SniClick click) { clicked(key, click); },
+            qApp);
+        setItemIcon(entry);
+        entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+        if (auto it = m_menus.find(key); it != m_menus.end())
+            entry.sni->setMenu(it->second.data());
+        entry.sni->registerWithWatcher();
+    }
+
+    // Qt's tray icon, made only while no StatusNotifierItem host is registered: Qt then
+    // settles on XEmbed for the rest of the process. It docks again by itself when an
+    // XEmbed tray goes and comes back. The program opens its own menu at the cursor.
+    void makeTray(const Key& key, Entry& entry)
     {
         // A child of the application, so that tests can find it.
         entry.tray = std::make_unique<QSystemTrayIcon>(qApp);
@@ -264,12 +306,19 @@ private:
                          [this, key](QSystemTrayIcon::ActivationReason reason) {
                              activated(key, reason);
                          });
-        exportMenu(key, entry);
-        // Qt puts the icon in again when a host of the same kind goes and comes back.
         entry.tray->show();
     }
 
-    // Hands Qt only what really changed: tray hosts reload the icon on every change.
+    static void setItemIcon(Entry& entry)
+    {
+        const IconResource* resource = entry.iconSet ? iconResource(entry.icon) : nullptr;
+        if (resource)
+            entry.sni->setIcon(QString::fromStdString(iconName(entry.icon)), resource->images);
+        else
+            entry.sni->setIcon(QString(), {blankImage()});
+    }
+
+    // Hands the host only what really changed: tray hosts reload the icon on every change.
     void apply(Entry& entry, const NOTIFYICONDATA& data)
     {
         if (data.uFlags & NIF_MESSAGE)
@@ -281,6 +330,8 @@ private:
                 const QIcon icon = iconForHandle(data.hIcon);
                 entry.tray->setIcon(icon.isNull() ? blankIcon() : icon);
             }
+            if (entry.sni)
+                setItemIcon(entry);
         }
         if (data.uFlags & NIF_TIP) {
             std::string tip = tipText(data);
@@ -289,53 +340,52 @@ private:
                 entry.tipSet = true;
                 if (entry.tray)
                     entry.tray->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+                if (entry.sni)
+                    entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
             }
         }
     }
 
-    // StatusNotifierItem hosts may draw the menu themselves from the exported copy and never
-    // pass the right-click on. On XEmbed the program opens its own menu at the cursor; a menu
-    // handed to Qt there would pop up a second time on every right-click.
-    void exportMenu(const Key& key, Entry& entry)
+    void activated(const Key& key, QSystemTrayIcon::ActivationReason reason)
     {
-        if (!m_statusNotifier || !entry.tray)
-            return;
-        auto it = m_menus.find(key);
-        QMenu* source = it == m_menus.end() ? nullptr : it->second.data();
-        entry.tray->setContextMenu(nullptr);
-        entry.exported.reset();
-        if (!source)
-            return;
-        // A copy that shares the program's actions: Qt turns the exported menu into a D-Bus
-        // menu, and the program's own menu must stay an ordinary popup for the cursor.
-        entry.exported = std::make_unique<QMenu>();
-        entry.exported->addActions(source->actions());
-        entry.tray->setContextMenu(entry.exported.get());
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            post(key, WM_LBUTTONUP);
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            post(key, WM_LBUTTONDBLCLK);
+            break;
+        case QSystemTrayIcon::Context:
+            post(key, WM_RBUTTONUP);
+            break;
+        default:
+            break;
+        }
     }
 
-    void activated(const Key& key, QSystemTrayIcon::ActivationReason reason)
+    void clicked(const Key& key, SniClick click)
+    {
+        switch (click) {
+        case SniClick::Activate:
+            // StatusNotifierItem hosts send no double-click: their primary click is the
+            // activation gesture, which is what a double-click means elsewhere.
+            post(key, WM_LBUTTONDBLCLK);
+            break;
+        case SniClick::ContextMenu:
+            post(key, WM_RBUTTONUP);
+            break;
+        case SniClick::SecondaryActivate:
+            break;
+        }
+    }
+
+    // Posted, as the shell does: a menu opened by the handler must not run inside Qt's
+    // mouse or D-Bus handling.
+    void post(const Key& key, UINT mouse)
     {
         auto it = m_entries.find(key);
         if (it == m_entries.end() || it->second->callbackMessage == 0)
             return;
-        UINT mouse = 0;
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            // StatusNotifierItem hosts send no double-click: their primary click is the
-            // activation gesture, which is what a double-click means elsewhere.
-            mouse = m_statusNotifier ? WM_LBUTTONDBLCLK : WM_LBUTTONUP;
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            mouse = WM_LBUTTONDBLCLK;
-            break;
-        case QSystemTrayIcon::Context:
-            mouse = WM_RBUTTONUP;
-            break;
-        default:
-            return;
-        }
-        // Posted, as the shell does: a menu opened by the handler must not run inside Qt's
-        // mouse or D-Bus handling.
         PostMessageA(static_cast<HWND>(key.first), it->second->callbackMessage, key.second,
                      static_cast<LPARAM>(mouse));
     }
@@ -347,8 +397,8 @@ private:
     std::map<Key, QPointer<QMenu>> m_menus;
     std::unique_ptr<QTimer> m_poll;
     std::unique_ptr<QTimer> m_notice;
+    TrayKind m_kind = TrayKind::None;
     bool m_hostFound = false;
-    bool m_statusNotifier = false;
 };
 
 } // namespace
@@ -357,13 +407,27 @@ INotifyArea& INotifyArea::fallback()
 {
     // Never destroyed: entries left at exit must not outlive the Qt application in a static
     // destructor. The program removes its entry before the application goes.
-    static auto* area = new QtNotifyArea;
+    static auto* area = new DesktopNotifyArea;
     return *area;
+}
+
+TrayKind chooseTray(TrayKind current, const TrayHosts& hosts)
+{
+    const auto there = [](const std::function<bool()>& probe) { return probe && probe(); };
+    if (current == TrayKind::StatusNotifier && there(hosts.statusNotifier))
+        return current;
+    if (current == TrayKind::XEmbed && there(hosts.xembed))
+        return current;
+    if (current != TrayKind::StatusNotifier && there(hosts.statusNotifier))
+        return TrayKind::StatusNotifier;
+    if (current != TrayKind::XEmbed && there(hosts.xembed))
+        return TrayKind::XEmbed;
+    return current;
 }
 
 std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
 {
-    return std::make_unique<QtNotifyArea>(std::move(hosts), times);
+    return std::make_unique<DesktopNotifyArea>(std::move(hosts), times);
 }
 
 std::string NoNotificationAreaText()

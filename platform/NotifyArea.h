@@ -57,7 +57,7 @@ public:
     // pass the right-click on. nullptr: none. May be given before or after the entry is added.
     virtual void setEntryMenu(HWND window, UINT id, TPopupMenu* menu) = 0;
 
-    // Qt's tray icon: StatusNotifierItem over D-Bus or the XEmbed tray.
+    // The desktop's notification area: a StatusNotifierItem host or an XEmbed tray.
     static INotifyArea& fallback();
 };
 
@@ -69,16 +69,27 @@ struct TrayHosts {
     std::function<bool()> xembed;
 };
 
+// The kind of host the entries are shown on.
+enum class TrayKind { None, StatusNotifier, XEmbed };
+
+// The kind to show the entries on next: the current one while its host is there; else
+// whichever host is there, a StatusNotifierItem host first; else the current one, whose
+// host may come back. The current kind's probe is asked first, the other only when needed.
+TrayKind chooseTray(TrayKind current, const TrayHosts& hosts);
+
 struct TrayWaitTimes {
-    // How often to look for a host while there is none.
+    // How often to look for a host: while there is none, and for one of the other kind
+    // while the current one is gone.
     std::chrono::milliseconds poll{250};
     // No host this long after the first entry was added: the user is told, once.
     std::chrono::milliseconds notice{10000};
 };
 
-// Qt's tray icon, its entries handed to Qt only once a host of either kind is there (Qt
-// picks the protocol for good when the first one is made). hosts empty: no host is waited
-// for, as on a platform without a screen of its own.
+// The notification area of the desktop: entries shown as our own StatusNotifierItem while
+// a StatusNotifierItem host is there, and through Qt's tray icon on an XEmbed tray (made
+// only while no StatusNotifierItem host is registered, so that Qt stays on XEmbed for good).
+// Follows the hosts as they come and go, of either kind. hosts empty: Qt's tray icon at
+// once and no host waited for, as on a platform without a screen of its own.
 std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts,
                                               TrayWaitTimes times = {});
 

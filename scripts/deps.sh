@@ -2,8 +2,8 @@
 # Installs what building, running and testing Quorvane need on Debian 12, when missing.
 #   scripts/deps.sh run    build + run: compiler, CMake, Ninja, Qt 6 Widgets, xcb
 #   scripts/deps.sh test   the above + GoogleTest/Benchmark, Xvfb, a window manager, tray
-#                          hosts (xfce4-panel: a real StatusNotifierItem host), xdotool,
-#                          X utilities, ImageMagick, D-Bus tools, sysstat,
+#                          hosts (xfce4-panel and lxqt-panel: real StatusNotifierItem
+#                          hosts), xdotool, X utilities, ImageMagick, D-Bus tools, sysstat,
 #                          clang (fuzzing), desktop-file/AppStream validators, Debian
 #                          package tools (CPack's .deb and its library dependencies,
 #                          lintian and man-db for checking it),
@@ -16,8 +16,9 @@ mode=${1:-run}
 run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
           libxcb-icccm4-dev libxcb-ewmh-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
-           imagemagick fonts-dejavu-core trayer tint2 xfce4-panel openbox dbus dbus-x11 jq procps
-           sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file lintian man-db
+           imagemagick fonts-dejavu-core trayer tint2 xfce4-panel lxqt-panel openbox dbus dbus-x11
+           jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
+           lintian man-db
            xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
            sway qt6-wayland xwayland)
 pkgs=("${run_pkgs[@]}")

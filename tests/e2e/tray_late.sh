@@ -64,10 +64,15 @@ e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window as well"
 e2e_log "item $ITEM registered $took ms after the watcher started"
 
 # --- A second start: no item, no bus name ------------------------------------------------------
-names=$(grep -c '^name ' "$E2E_TMP/watcher.log")
+# The watcher logs every new connection: one made now shows up. (The first instance's own
+# connection is older than the watcher.)
+names_now() { grep -c '^name ' "$E2E_TMP/watcher.log"; }
+names=$(names_now)
+busctl --user list >/dev/null || e2e_fail "busctl cannot reach the session bus"
+more_names() { [ "$(names_now)" -gt "$names" ]; }
+e2e_wait 5 more_names || e2e_fail "the watcher logs no new connection"
+names=$(names_now)
 items=$(grep -c '^registered ' "$E2E_TMP/watcher.log")
-grep -q "^name .* pid $APP_PID\$" "$E2E_TMP/watcher.log" ||
-    e2e_fail "the watcher saw no connection of the first instance"
 "$QUORVANE" >"$E2E_TMP/second.log" 2>&1 &
 SECOND=$!
 E2E_PIDS+=($SECOND)

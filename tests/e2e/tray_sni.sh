@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The tray icon on a StatusNotifierItem host (a watcher of our own on a private bus): the
 # item, titled "Quorvane", shows the gauge of the load in its tooltip, pixel for pixel and
-# sharp at every size a host draws at; all cores busy bring it to 90 or 100 %; unchanged
-# images are not sent again; the primary click (Activate) opens the statistics window; the
-# menu is exported with the eight items in order, and its "E&xit" ends the program with exit
-# code 0 and removes the item; ContextMenu opens the program's own menu at the cursor. No
-# window at start-up.
+# sharp at every size a host draws at, also in the picture file it names; all cores busy
+# bring it to 90 or 100 %; unchanged images are not sent again; the primary click (Activate)
+# opens the statistics window; the menu is exported with the eight items in order, and its
+# "E&xit" ends the program with exit code 0 and removes the item; ContextMenu opens the
+# program's own menu at the cursor. No window at start-up.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
@@ -58,10 +58,18 @@ read -r LOAD LEVEL SHARP <<<"$SAMPLE"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
 # Hosts draw the entry nearest to their slot (xfce, LXQt and waybar: 20 px) and scale it
 # themselves: every common slot size has its own entry, so none is resampled.
+# Exactly these, none larger: a host that takes the largest entry and scales it down to its
+# slot smears it.
 SIZES=$(jq -r '[.data[] | "\(.[0])x\(.[1])"] | join(" ")' "$E2E_TMP/pixmap.json")
-for s in 16 20 22 24 32 40 44 48 64; do
-    case " $SIZES " in *" ${s}x${s} "*) ;; *) e2e_fail "no ${s}x${s} entry in IconPixmap: $SIZES" ;; esac
-done
+[ "$SIZES" = "16x16 20x20 22x22 24x24 32x32 40x40 44x44 48x48 64x64" ] ||
+    e2e_fail "IconPixmap sizes: $SIZES"
+# Hosts that load the icon by name (xfce4-panel prefers it) get a 20 px picture file of the
+# same gauge, drawn 1:1 in their 20 px slot.
+ICON_FILE=$(e2e_sni_property "$ITEM" IconName | jq -r '.data')
+[ -f "$ICON_FILE" ] || e2e_fail "IconName is no picture file: \"$ICON_FILE\""
+[ "$(identify -format '%wx%h' "$ICON_FILE")" = 20x20 ] || e2e_fail "$ICON_FILE is not 20 x 20"
+FILE_GAUGE=$("$E2E_PYTHON" "$HERE/gauge.py" png "$ICON_FILE") || e2e_fail "no gauge in $ICON_FILE"
+[ "$FILE_GAUGE" = "$(basename "$ICON_FILE" .png)" ] || e2e_fail "$ICON_FILE shows $FILE_GAUGE"
 TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
 [ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 SEEN_LOADS="$LOAD"

@@ -1,10 +1,13 @@
-// Qt's notification area waits for a tray host: no tray icon is made (and so no protocol
-// chosen) until an XEmbed tray or a StatusNotifierItem host is there, however late; when
-// none has come in time the user is told once, and the waiting goes on.
+// The notification area waits for a tray host: nothing is shown until an XEmbed tray or a
+// StatusNotifierItem host is there, however late; when none has come in time the user is
+// told once, and the waiting goes on. A StatusNotifierItem host gets our own item, an
+// XEmbed tray Qt's tray icon (never made while a StatusNotifierItem host is there), and a
+// host of the other kind takes over when the current one is gone.
 
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
 #include "platform/NotifyArea.h"
+#include "platform/SniItem.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,11 @@ namespace {
 QList<QSystemTrayIcon*> trays()
 {
     return qApp->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly);
+}
+
+QList<SniItem*> items()
+{
+    return qApp->findChildren<SniItem*>(Qt::FindDirectChildrenOnly);
 }
 
 // Runs the event loop for ms milliseconds, or until done() holds.
@@ -100,17 +108,25 @@ TEST_P(LateHostTest, TheEntryIsMadeWhenTheHostComesWithWhatWasGivenMeanwhile)
     EXPECT_TRUE(trays().isEmpty()) << "a tray icon made while no host is there";
 
     (GetParam().statusNotifier ? statusNotifier : xembed) = true;
-    ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
-    QSystemTrayIcon* tray = trays().front();
-    EXPECT_TRUE(tray->isVisible());
-    EXPECT_EQ(tray->toolTip(), QStringLiteral("CPU Usage: 5 %"));
-    // The menu is exported only to a StatusNotifierItem host, which draws it itself.
-    EXPECT_EQ(tray->contextMenu() != nullptr, GetParam().statusNotifier);
+    if (GetParam().statusNotifier) {
+        ASSERT_TRUE(runUntil(2000, [] { return items().size() == 1; }));
+        EXPECT_TRUE(trays().isEmpty()) << "Qt's tray icon made beside the item";
+        EXPECT_EQ(items().front()->toolTip().title, QStringLiteral("CPU Usage: 5 %"));
+    } else {
+        ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
+        EXPECT_TRUE(items().isEmpty());
+        QSystemTrayIcon* tray = trays().front();
+        EXPECT_TRUE(tray->isVisible());
+        EXPECT_EQ(tray->toolTip(), QStringLiteral("CPU Usage: 5 %"));
+        // On XEmbed the program opens its own menu at the cursor.
+        EXPECT_EQ(tray->contextMenu(), nullptr);
+    }
     runUntil(400);
     EXPECT_TRUE(dialogs.boxes.empty()) << "told of a missing host that came in time";
 
     EXPECT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
     EXPECT_TRUE(trays().isEmpty());
+    EXPECT_TRUE(items().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LateHostTest,
@@ -152,8 +168,56 @@ TEST_F(NotifyAreaHostTest, NoHostInTimeIsToldOnceAndTheWaitGoesOn)
     EXPECT_TRUE(trays().isEmpty());
 
     statusNotifier = true;
-    ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
+    ASSERT_TRUE(runUntil(2000, [] { return items().size() == 1; }));
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+    area->notifyIcon(NIM_DELETE, data);
+}
+
+// Each step: the hosts that are there, and where the entry is then shown.
+struct HostStep {
+    bool statusNotifier;
+    bool xembed;
+    bool showsItem;
+    bool showsTray;
+};
+
+TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
+{
+    statusNotifier = true;
+    xembed = true;
+    auto area = makeArea();
+    NOTIFYICONDATA data = entry("CPU Usage: 9 %");
+    data.uFlags |= NIF_ICON;
+    data.hIcon = 0;
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    const HostStep steps[] = {
+        {true, true, true, false},   // both there: the item
+        {false, true, false, true},  // the watcher goes: the XEmbed tray
+        {true, true, false, true},   // it comes back: the tray stays while it is there
+        {true, false, true, false},  // the tray goes: the item again
+        {false, false, true, false}, // nothing: the item waits for its host
+        {false, true, false, true},  // a tray: docked there
+        {false, false, false, true}, // nothing: Qt's icon waits for a tray
+    };
+    int n = 0;
+    for (const HostStep& step : steps) {
+        statusNotifier = step.statusNotifier;
+        xembed = step.xembed;
+        const auto shown = [&step] {
+            return (items().size() == 1) == step.showsItem &&
+                   (trays().size() == 1) == step.showsTray && items().size() + trays().size() == 1;
+        };
+        ASSERT_TRUE(runUntil(2000, shown)) << "step " << n;
+        runUntil(50);
+        ASSERT_TRUE(shown()) << "step " << n;
+        if (step.showsItem)
+            EXPECT_EQ(items().front()->toolTip().title, QStringLiteral("CPU Usage: 9 %"))
+                << "step " << n;
+        else
+            EXPECT_EQ(trays().front()->toolTip(), QStringLiteral("CPU Usage: 9 %")) << "step " << n;
+        ++n;
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
     area->notifyIcon(NIM_DELETE, data);
 }
 

@@ -1,0 +1,144 @@
+#pragma once
+// A tray entry as a StatusNotifierItem (org.kde.StatusNotifierItem) of our own on the
+// session bus, with its menu exported as com.canonical.dbusmenu. Qt's own item cannot be
+// followed to another host kind and adds a large image of its own that panels scale down.
+
+#include "DbusMenu.h"
+
+#include <QByteArray>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDBusServiceWatcher;
+class QMenu;
+class QTemporaryDir;
+
+namespace platform {
+
+// (iiay): one image, ARGB32 (not premultiplied) in network byte order.
+struct SniPixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+};
+
+// (sa(iiay)ss): icon name, images, title, text.
+struct SniToolTip {
+    QString iconName;
+    QList<SniPixmap> images;
+    QString title;
+    QString text;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap);
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap);
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip);
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip);
+
+// One image in the item's wire format.
+SniPixmap sniPixmap(const QImage& image);
+
+// The images a host chooses from: each common tray size, drawn as whole-multiple copies of
+// the given images (IconEngine), smallest first.
+QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images);
+
+// What the host asked for.
+enum class SniClick { Activate, SecondaryActivate, ContextMenu };
+
+class SniItem final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(QList<platform::SniPixmap> IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ emptyName)
+    Q_PROPERTY(QList<platform::SniPixmap> OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ emptyName)
+    Q_PROPERTY(QList<platform::SniPixmap> AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ emptyName)
+    Q_PROPERTY(platform::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+
+public:
+    // Puts the item on bus at /StatusNotifierItem, its menu at /MenuBar: one item per
+    // connection. registerWithWatcher() announces it.
+    explicit SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked,
+                     QObject* parent = nullptr);
+    ~SniItem() override;
+
+    // Tells the watcher about the item; done again by itself whenever a watcher starts.
+    void registerWithWatcher();
+
+    // The picture; emits NewIcon when it differs from the one shown. images empty: none.
+    void setIcon(const QString& name, const std::vector<QImage>& images);
+    // Emits NewToolTip when the text differs.
+    void setToolTip(const QString& text);
+    // The menu to export; nullptr: none.
+    void setMenu(QMenu* menu);
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const;
+    QString title() const;
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    bool itemIsMenu() const { return false; }
+    QString iconThemePath() const { return {}; }
+    QString iconName() const { return m_iconFile; }
+    QList<SniPixmap> iconPixmap() const { return m_pixmaps; }
+    QString emptyName() const { return {}; }
+    QList<SniPixmap> noPixmaps() const { return {}; }
+    SniToolTip toolTip() const;
+    QDBusObjectPath menu() const;
+
+    const DbusMenu* exportedMenu() const { return m_menu.get(); }
+
+public slots:
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void ContextMenu(int x, int y);
+    void Scroll(int delta, const QString& orientation);
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+
+private:
+    QString writeIconFile(const QString& name, const std::vector<QImage>& images);
+
+    QDBusConnection m_bus;
+    std::function<void(SniClick)> m_clicked;
+    bool m_published = false;
+    QString m_iconKey;
+    bool m_iconSet = false;
+    QString m_iconFile;
+    QList<SniPixmap> m_pixmaps;
+    QString m_toolTip;
+    std::unique_ptr<DbusMenu> m_menu;
+    std::unique_ptr<QTemporaryDir> m_iconDir;
+    std::unique_ptr<QDBusServiceWatcher> m_watcherName;
+};
+
+} // namespace platform
+
+Q_DECLARE_METATYPE(platform::SniPixmap)
+Q_DECLARE_METATYPE(platform::SniToolTip)

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The tray icon on a second real StatusNotifierItem host: lxqt-panel with only its
+# statusnotifier plugin (an SNI-only host with its own watcher, like KDE Plasma and the
+# Wayland bars), on a private session bus. The panel draws the gauge of the tooltip's load
+# pixel for pixel in its 20 px slot; a click opens the statistics window; the right-click
+# menu is the panel's own, drawn from the exported one, and its last item, E_xit, ends the
+# program.
+#   tray_lxqt.sh QUORVANE
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: tray_lxqt.sh QUORVANE_BINARY}
+HERE="$(dirname "$0")"
+command -v lxqt-panel >/dev/null || { echo "lxqt-panel is not installed (scripts/deps.sh test)"; exit 77; }
+
+e2e_init
+e2e_xvfb
+e2e_wm
+e2e_session_bus
+
+# One panel across the top, 28 px high, holding only the status notifier.
+mkdir -p "$XDG_CONFIG_HOME/lxqt"
+cat >"$XDG_CONFIG_HOME/lxqt/panel.conf" <<'CONF'
+[General]
+__userfile__=true
+
+[panel1]
+alignment=-1
+desktop=0
+hidable=false
+iconSize=22
+lineCount=1
+panelSize=28
+plugins=statusnotifier
+position=Top
+width=100
+width-percent=true
+
+[statusnotifier]
+type=statusnotifier
+CONF
+lxqt-panel >"$E2E_TMP/panel.log" 2>&1 &
+PANEL_PID=$!
+E2E_PIDS+=($PANEL_PID)
+watcher_property()
+{
+    busctl --user --json=short get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher "$1"
+}
+host_ready() { [ "$(watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]; }
+e2e_wait 30 host_ready || e2e_fail "lxqt-panel registered no StatusNotifierItem host"
+e2e_log "lxqt-panel ready"
+
+e2e_start_app "$QUORVANE"
+item()
+{
+    local entry name pid
+    for entry in $(watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
+        name=${entry%%/*}
+        pid=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
+            GetConnectionUnixProcessID s "$name" | awk '{print $2}')
+        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
+    done
+    return 1
+}
+ITEM=$(e2e_wait_output 20 item) || e2e_fail "no item registered with lxqt-panel"
+e2e_log "item $ITEM"
+
+tooltip_load()
+{
+    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
+        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
+}
+level_of()
+{
+    local t=$(($1 / 10)) r=$(($1 % 10))
+    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
+    printf 'LEVEL%03d' $((t * 10))
+}
+panel_shot() { import -window root -crop 1024x28+0+0 +repage "$E2E_TMP/panel.png" 2>/dev/null; }
+# The drawn 20 x 20 icon, read between two equal tooltips (the panel redraws on change).
+drawn()
+{
+    local a b icon
+    a=$(tooltip_load) && panel_shot && b=$(tooltip_load) || return 1
+    [ "$a" = "$b" ] || return 1
+    icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20) || return 1
+    read -r name _ <<<"$icon"
+    [ "$name" = "$(level_of "$a")" ] && echo "$a $icon"
+}
+if ! SAMPLE=$(e2e_wait_output 30 drawn); then
+    panel_shot
+    cp "$E2E_TMP/panel.png" "$SHOTS/tray-lxqt-icon.png" 2>/dev/null
+    e2e_fail "the panel does not draw the gauge of the tooltip's load pixel for pixel: $("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20 2>&1)"
+fi
+read -r LOAD LEVEL CX CY <<<"$SAMPLE"
+e2e_log "lxqt-panel draws $LEVEL for CPU Usage: $LOAD % sharp around $CX,$CY"
+e2e_screenshot "$SHOTS/tray-lxqt-panel.png" root
+
+# A click is the activation: the statistics window.
+xdotool mousemove "$CX" "$CY" click 1
+STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a click opened no statistics window"
+e2e_log "click: statistics window $STATS"
+
+# Right-click: the panel's own menu, drawn from the exported one; the last item is E_xit.
+panel_menu()
+{
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+        [ "$(e2e_window_pid "$w")" = "$PANEL_PID" ] || continue
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+xdotool mousemove "$CX" "$CY" click 3
+MENU=$(e2e_wait_output 10 panel_menu) || e2e_fail "right-click opened no panel menu"
+e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside the panel's"
+e2e_screenshot "$SHOTS/tray-lxqt-menu.png" "$MENU"
+xdotool key Up Return
+app_gone() { ! kill -0 "$APP_PID" 2>/dev/null || [ "$(ps -o stat= -p "$APP_PID" | cut -c1)" = Z ]; }
+e2e_wait 10 app_gone || e2e_fail "program still running after E_xit from the panel menu"
+wait "$APP_PID"
+CODE=$?
+[ "$CODE" = 0 ] || e2e_fail "exit code $CODE"
+e2e_log "lxqt-panel: sharp gauge, activation and the panel's menu all fine"
+exit 0

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A tray host of the other kind takes over: the StatusNotifierItem watcher goes and an
+# XEmbed tray (trayer) comes, and the icon docks there; the tray goes and the watcher comes
+# back, and the item is registered again, with no XEmbed icon left; then once more to the
+# XEmbed tray. Each switch within a few seconds; the item keeps its load tooltip.
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
+WATCHER=${2:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
+
+e2e_init
+e2e_xvfb
+e2e_sni_watcher "$WATCHER"
+e2e_start_app "$QUORVANE"
+ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
+e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window beside the item"
+e2e_log "item $ITEM"
+
+tray_gone() { ! e2e_tray_ready; }
+no_icon_window() { ! e2e_tray_icon_window >/dev/null; }
+to_xembed()
+{
+    e2e_stop_pid "$WATCHER_PID"
+    e2e_tray trayer
+    TRAYER_PID=${E2E_PIDS[-1]}
+    e2e_wait 5 e2e_tray_icon_window || e2e_fail "no XEmbed icon after the watcher gave way to a tray ($1)"
+    e2e_log "docked on the XEmbed tray ($1)"
+}
+to_sni()
+{
+    e2e_stop_pid "$TRAYER_PID"
+    e2e_wait 5 tray_gone || e2e_fail "the tray kept its selection"
+    e2e_sni_watcher "$WATCHER"
+    ITEM=$(e2e_wait_output 5 e2e_sni_item) || e2e_fail "no item registered after the tray gave way to a watcher"
+    e2e_sni_property "$ITEM" ToolTip | grep -q 'CPU Usage: [0-9]* %' ||
+        e2e_fail "the item has no load tooltip: $(e2e_sni_property "$ITEM" ToolTip)"
+    e2e_wait 5 no_icon_window || e2e_fail "an XEmbed icon window left beside the item"
+    e2e_log "item $ITEM registered again"
+}
+
+to_xembed first
+to_sni
+to_xembed again
+kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the program ended"
+exit 0

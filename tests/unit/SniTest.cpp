@@ -1,0 +1,148 @@
+// Our StatusNotifierItem's pure parts: which host kind to show the entry on, the images in
+// the item's wire format, the dbusmenu labels, and the D-Bus types' signatures.
+
+#include "platform/DbusMenu.h"
+#include "platform/IconEngine.h"
+#include "platform/NotifyArea.h"
+#include "platform/SniItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusMetaType>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+struct Choice {
+    const char* name;
+    TrayKind current;
+    bool statusNotifier;
+    bool xembed;
+    TrayKind next;
+};
+
+void PrintTo(const Choice& choice, std::ostream* out) { *out << choice.name; }
+
+class ChooseTrayTest : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(ChooseTrayTest, KeepsTheCurrentHostAndTakesTheOtherKindOnlyWhenItIsGone)
+{
+    const Choice& c = GetParam();
+    TrayHosts hosts;
+    hosts.statusNotifier = [&c] { return c.statusNotifier; };
+    hosts.xembed = [&c] { return c.xembed; };
+    EXPECT_EQ(chooseTray(c.current, hosts), c.next);
+}
+
+constexpr auto None = TrayKind::None;
+constexpr auto Sni = TrayKind::StatusNotifier;
+constexpr auto XEmbed = TrayKind::XEmbed;
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ChooseTrayTest,
+    ::testing::Values(Choice{"NoneYet", None, false, false, None},
+                      Choice{"FirstSni", None, true, false, Sni},
+                      Choice{"FirstXEmbed", None, false, true, XEmbed},
+                      Choice{"BothAtFirstSniWins", None, true, true, Sni},
+                      Choice{"SniStays", Sni, true, true, Sni},
+                      Choice{"SniGoneXEmbedCame", Sni, false, true, XEmbed},
+                      Choice{"SniGoneNothingElseWaits", Sni, false, false, Sni},
+                      Choice{"XEmbedStays", XEmbed, true, true, XEmbed},
+                      Choice{"XEmbedGoneSniCame", XEmbed, true, false, Sni},
+                      Choice{"XEmbedGoneNothingElseWaits", XEmbed, false, false, XEmbed}),
+    [](const auto& kind) { return std::string(kind.param.name); });
+
+TEST(ChooseTrayTest, AsksTheCurrentHostFirstAndTheOtherOnlyWhenNeeded)
+{
+    int sniAsked = 0;
+    int xembedAsked = 0;
+    TrayHosts hosts;
+    hosts.statusNotifier = [&] { ++sniAsked; return true; };
+    hosts.xembed = [&] { ++xembedAsked; return true; };
+    EXPECT_EQ(chooseTray(TrayKind::XEmbed, hosts), TrayKind::XEmbed);
+    EXPECT_EQ(sniAsked, 0);
+    EXPECT_EQ(xembedAsked, 1);
+    EXPECT_EQ(chooseTray(TrayKind::StatusNotifier, hosts), TrayKind::StatusNotifier);
+    EXPECT_EQ(sniAsked, 1);
+    EXPECT_EQ(xembedAsked, 1);
+    // A platform without XEmbed (Wayland) has no probe for it.
+    hosts.xembed = nullptr;
+    hosts.statusNotifier = [] { return false; };
+    EXPECT_EQ(chooseTray(TrayKind::StatusNotifier, hosts), TrayKind::StatusNotifier);
+}
+
+TEST(SniPixmapTest, ArgbNotPremultipliedInNetworkByteOrderRowByRow)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0xff));
+    image.setPixel(1, 0, qRgba(0x80, 0x40, 0x20, 0x80));
+    image.setPixel(0, 1, qRgba(0, 0, 0, 0));
+    image.setPixel(1, 1, qRgba(0xfe, 0xdc, 0xba, 0xff));
+    const SniPixmap pixmap = sniPixmap(image);
+    EXPECT_EQ(pixmap.width, 2);
+    EXPECT_EQ(pixmap.height, 2);
+    const QByteArray want = QByteArray::fromHex("ff112233" "80804020" "00000000" "fffedcba");
+    EXPECT_EQ(pixmap.bytes.toHex().toStdString(), want.toHex().toStdString());
+}
+
+TEST(SniPixmapTest, EveryCommonSizeOnceEachAWholeMultipleCentred)
+{
+    QImage gauge(16, 16, QImage::Format_ARGB32);
+    gauge.fill(Qt::transparent);
+    for (int i = 1; i < 15; ++i)
+        gauge.setPixel(i, 8, qRgba(0, 0xff, 0, 0xff));
+    const QList<SniPixmap> pixmaps = sniPixmaps({gauge});
+    std::vector<int> sizes;
+    for (const SniPixmap& p : pixmaps) {
+        EXPECT_EQ(p.width, p.height);
+        EXPECT_EQ(p.bytes.size(), p.width * p.height * 4);
+        sizes.push_back(p.width);
+        EXPECT_EQ(p.bytes, sniPixmap(wholeMultipleImage({gauge}, QSize(p.width, p.width))).bytes);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 40, 44, 48, 64}));
+    // The 20 px entry: the 16 px picture 1:1 at (2, 2); its row 8 is the lit row.
+    const SniPixmap& twenty = pixmaps.at(1);
+    const auto pixel = [&twenty](int x, int y) {
+        return twenty.bytes.mid((y * 20 + x) * 4, 4).toHex();
+    };
+    EXPECT_EQ(pixel(3, 10), QByteArray("ff00ff00"));
+    EXPECT_EQ(pixel(2, 10), QByteArray("00000000"));
+    EXPECT_EQ(pixel(3, 9), QByteArray("00000000"));
+}
+
+TEST(DbusMenuLabelTest, AccessKeysBecomeUnderscores)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"E&xit", "E_xit"},
+        {"&CPU Statistics", "_CPU Statistics"},
+        {"Save && Quit", "Save & Quit"},
+        {"snake_case", "snake__case"},
+        {"plain", "plain"},
+        {"end&", "end_"},
+    };
+    for (const auto& [text, label] : cases)
+        EXPECT_EQ(dbusMenuLabel(QString::fromUtf8(text)).toStdString(), label) << text;
+}
+
+TEST(SniTypesTest, SignaturesAreThoseOfTheProtocols)
+{
+    // Made once: the objects register their types with QtDBus.
+    DbusMenu menu(nullptr);
+    SniItem item(QDBusConnection(QStringLiteral("none")), [](SniClick) {});
+    const auto signature = [](QMetaType type) {
+        return std::string(QDBusMetaType::typeToSignature(type));
+    };
+    EXPECT_EQ(signature(QMetaType::fromType<SniPixmap>()), "(iiay)");
+    EXPECT_EQ(signature(QMetaType::fromType<QList<SniPixmap>>()), "a(iiay)");
+    EXPECT_EQ(signature(QMetaType::fromType<SniToolTip>()), "(sa(iiay)ss)");
+    EXPECT_EQ(signature(QMetaType::fromType<DbusMenuLayoutItem>()), "(ia{sv}av)");
+    EXPECT_EQ(signature(QMetaType::fromType<QList<DbusMenuItemProperties>>()), "a(ia{sv})");
+    EXPECT_EQ(signature(QMetaType::fromType<QList<DbusMenuEvent>>()), "a(isvu)");
+}
+
+} // namespace
