@@ -3,6 +3,7 @@
 #include "Graphic.h"
 #include "Abouttpu.h"
 #include "Options.h"
+#include "RealBackends.h"
 #include "platform/Application.h"
 #include "platform/Checked.h"
 #include "platform/Dialogs.h"
@@ -10,8 +11,6 @@
 #include "platform/Display.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
-#include "platform/Help.h"
-#include "platform/PerfSource.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/SystemInfo.h"
@@ -385,14 +384,8 @@ int RunQuorvane(int argc, char** argv)
     // Icons and cursors, before the application object loads its icon.
     RegisterProgramResources();
 
-    // The real registry: the performance statistics of this machine.
-    InProcessRegistry registry;
-    PerfSource perf("/proc");
-    perf.publish(registry);
-    ScopedBackend<IRegistry> registryBackend(registry);
-    // The help viewer window goes before the application object does.
-    ViewerHelp help;
-    ScopedBackend<IHelp> helpBackend(help);
+    // This machine's backends, from here to the end: the forms and the mutex go first.
+    RealBackends backends;
 
     int exitCode = 0;
     try {

@@ -353,13 +353,7 @@ private:
 
 } // namespace
 
-INotifyArea& INotifyArea::fallback()
-{
-    // Never destroyed: entries left at exit must not outlive the Qt application in a static
-    // destructor. The program removes its entry before the application goes.
-    static auto* area = new QtNotifyArea;
-    return *area;
-}
+std::unique_ptr<INotifyArea> MakeQtNotifyArea() { return std::make_unique<QtNotifyArea>(); }
 
 std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
 {

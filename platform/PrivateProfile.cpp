@@ -610,12 +610,6 @@ bool FileProfile::writeString(const std::string& section, const std::string& key
     return true;
 }
 
-IPrivateProfile& IPrivateProfile::fallback()
-{
-    static FileProfile files(defaultProfileDirectory());
-    return files;
-}
-
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                char* returned, DWORD size, const char* fileName)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Private-profile stand-in: GetPrivateProfileStringA and WritePrivateProfileStringA over INI
 // text files. A bare file name lives in one settings directory; the real backend takes that
-// directory as an argument, the fallback uses the user's configuration directory.
+// directory as an argument; the program gives it the user's configuration directory.
 
 #include "Backend.h"
 #include "Types.h"
@@ -37,9 +37,6 @@ public:
     // with the file as it was before.
     virtual bool writeString(const std::string& section, const std::string& key,
                              const std::string& value, const std::string& fileName) = 0;
-
-    // Files in defaultProfileDirectory().
-    static IPrivateProfile& fallback();
 };
 
 // Copies the value, or defaultText when there is none, into returned: at most size - 1
