@@ -2,13 +2,11 @@
 
 #include "Graphic.h"
 #include "Main.h"
+#include "RealBackends.h"
 #include "components/Just1_32.h"
 #include "platform/Application.h"
 #include "platform/Display.h"
 #include "platform/Exceptions.h"
-#include "platform/Help.h"
-#include "platform/PerfSource.h"
-#include "platform/Registry.h"
 #include "platform/Windows.h"
 #include "resources/ProgramResources.h"
 
@@ -42,14 +40,8 @@ int RunQuorvane(int argc, char** argv)
     // Icons and cursors, before the application object loads its icon.
     RegisterProgramResources();
 
-    // The real registry: the performance statistics of this machine.
-    InProcessRegistry registry;
-    PerfSource perf("/proc");
-    perf.publish(registry);
-    ScopedBackend<IRegistry> registryBackend(registry);
-    // The help viewer window goes before the application object does.
-    ViewerHelp help;
-    ScopedBackend<IHelp> helpBackend(help);
+    // This machine's backends, from here to the end: the forms and the mutex go first.
+    RealBackends backends;
 
     int exitCode = 0;
     try {

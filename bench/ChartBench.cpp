@@ -3,6 +3,7 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
+#include "app/RealBackends.h"
 
 #include <QApplication>
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qtApp(argc, argv);
+    // The forms as the program runs them, on this machine's backends.
+    RealBackends backends;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

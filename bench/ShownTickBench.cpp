@@ -5,12 +5,11 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
+#include "app/RealBackends.h"
 #include "app/Startup.h"
 #include "floor/FloorMeter.h"
 #include "platform/Application.h"
 #include "platform/NotifyArea.h"
-#include "platform/PerfSource.h"
-#include "platform/Registry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +27,7 @@ using namespace platform;
 
 namespace {
 
-// The tray is not what is measured here, and no host runs.
+// The tray is not what is measured here, and no host runs: no wait for one, no notice.
 class NoNotifyArea final : public INotifyArea {
 public:
     BOOL notifyIcon(DWORD, const NOTIFYICONDATA&) override { return 1; }
@@ -63,10 +62,7 @@ void BM_ShownTick(benchmark::State& state)
         state.SkipWithError("not on X11");
         return;
     }
-    InProcessRegistry registry;
-    PerfSource perf("/proc");
-    perf.publish(registry);
-    ScopedBackend<IRegistry> registryBackend(registry);
+    RealBackends backends;
     NoNotifyArea tray;
     ScopedBackend<INotifyArea> trayBackend(tray);
     auto app = std::make_unique<TApplication>("quorvane");

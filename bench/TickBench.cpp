@@ -4,9 +4,9 @@
 
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "app/RealBackends.h"
 #include "platform/Application.h"
 #include "platform/PerfSource.h"
-#include "platform/Registry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,10 +38,8 @@ BENCHMARK(BM_ProcStatFloor);
 
 void BM_WholeTick(benchmark::State& state)
 {
-    InProcessRegistry registry;
-    PerfSource perf("/proc");
-    perf.publish(registry);
-    ScopedBackend<IRegistry> backend(registry);
+    // The program's own backends: this machine's /proc, windows and tray.
+    RealBackends backends;
     auto app = std::make_unique<TApplication>("quorvane");
     Application = app.get();
     CreateProgramForms(*app);

@@ -1,14 +1,31 @@
 #pragma once
 // Each group of OS calls goes through one small interface. The program reaches the current
-// backend through Backend<I>::get(); main() installs the real ones, tests swap in fakes for a
-// scope with ScopedBackend. An interface names its fallback (what a machine without that
-// facility does) as `static I& fallback()`.
+// backend through Backend<I>::get(). Nothing is installed by default: the program wires its
+// real backends once at start-up, tests install fakes for a scope with ScopedBackend. A call
+// through an interface with nothing installed ends the process with the interface's name, so
+// a test that forgot a fake cannot reach the real machine unnoticed.
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
+// Prints which backend is missing and aborts (also under a death test).
+[[noreturn]] inline void missingBackend(const char* where)
+{
+    std::fprintf(stderr, "quorvane: no backend installed: %s\n", where);
+    std::fflush(stderr);
+    std::abort();
+}
+
 template <class Interface> class Backend {
 public:
-    static Interface& get() { return s_current ? *s_current : Interface::fallback(); }
+    static Interface& get()
+    {
+        if (!s_current)
+            missingBackend(__PRETTY_FUNCTION__); // names the interface
+        return *s_current;
+    }
     static Interface* installed() { return s_current; }
     static void install(Interface* backend) { s_current = backend; }
 

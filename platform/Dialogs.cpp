@@ -79,11 +79,7 @@ public:
 
 } // namespace
 
-IDialogs& IDialogs::fallback()
-{
-    static QtDialogs qt;
-    return qt;
-}
+std::unique_ptr<IDialogs> MakeQtDialogs() { return std::make_unique<QtDialogs>(); }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags)
 {

@@ -4,6 +4,7 @@
 #include "Backend.h"
 #include "Types.h"
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -20,10 +21,10 @@ public:
     // Shows a modal box with an OK button and waits until it is closed.
     virtual int messageBox(HWND owner, const std::string& text, const std::string& caption,
                            UINT flags) = 0;
-
-    // QMessageBox.
-    static IDialogs& fallback();
 };
+
+// QMessageBox.
+std::unique_ptr<IDialogs> MakeQtDialogs();
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT flags);
 

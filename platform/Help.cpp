@@ -75,22 +75,6 @@ BOOL ViewerHelp::winHelp(HWND, const std::string& helpFile, UINT command, DWORD 
     return TRUE_;
 }
 
-void ViewerHelp::close() { m_viewer.reset(); }
-
-IHelp& IHelp::fallback()
-{
-    // Only where nobody installed a viewer of their own; it closes when the application quits,
-    // as a window must not outlive the application object.
-    static ViewerHelp viewer;
-    static const bool dropOnQuit = [] {
-        if (auto* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { viewer.close(); });
-        return true;
-    }();
-    (void)dropOnQuit;
-    return viewer;
-}
-
 BOOL WinHelpA(HWND owner, const char* helpFile, UINT command, DWORD data)
 {
     return Backend<IHelp>::get().winHelp(owner, helpFile ? helpFile : "", command, data);

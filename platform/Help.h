@@ -16,9 +16,6 @@ class IHelp {
 public:
     virtual ~IHelp() = default;
     virtual BOOL winHelp(HWND owner, const std::string& helpFile, UINT command, DWORD data) = 0;
-
-    // The help viewer window.
-    static IHelp& fallback();
 };
 
 class HelpViewer;
@@ -33,8 +30,6 @@ public:
     ViewerHelp& operator=(const ViewerHelp&) = delete;
 
     BOOL winHelp(HWND owner, const std::string& helpFile, UINT command, DWORD data) override;
-    // Destroys the viewer window, if there is one.
-    void close();
 
 private:
     std::unique_ptr<HelpViewer> m_viewer;

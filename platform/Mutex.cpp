@@ -132,12 +132,6 @@ BOOL FileLockMutexes::closeHandle(HANDLE handle)
     return TRUE_;
 }
 
-IMutexes& IMutexes::fallback()
-{
-    static FileLockMutexes real(FileLockMutexes::runtimeDirFromEnvironment(), "/tmp");
-    return real;
-}
-
 HANDLE CreateMutexA(const void*, BOOL initialOwner, const char* name)
 {
     return Backend<IMutexes>::get().createMutex(initialOwner != 0, name ? name : "");

@@ -25,9 +25,6 @@ public:
     virtual HANDLE createMutex(bool initialOwner, const std::string& name) = 0;
     virtual DWORD lastError() const = 0;
     virtual BOOL closeHandle(HANDLE handle) = 0;
-
-    // The flock backend in this user's runtime directory.
-    static IMutexes& fallback();
 };
 
 HANDLE CreateMutexA(const void* securityAttributes, BOOL initialOwner, const char* name);

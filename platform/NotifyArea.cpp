@@ -403,13 +403,7 @@ private:
 
 } // namespace
 
-INotifyArea& INotifyArea::fallback()
-{
-    // Never destroyed: entries left at exit must not outlive the Qt application in a static
-    // destructor. The program removes its entry before the application goes.
-    static auto* area = new DesktopNotifyArea;
-    return *area;
-}
+std::unique_ptr<INotifyArea> MakeQtNotifyArea() { return std::make_unique<DesktopNotifyArea>(); }
 
 TrayKind chooseTray(TrayKind current, const TrayHosts& hosts)
 {

@@ -56,9 +56,6 @@ public:
     // The menu behind an entry, for hosts that draw an entry's menu themselves and never
     // pass the right-click on. nullptr: none. May be given before or after the entry is added.
     virtual void setEntryMenu(HWND window, UINT id, TPopupMenu* menu) = 0;
-
-    // The desktop's notification area: a StatusNotifierItem host or an XEmbed tray.
-    static INotifyArea& fallback();
 };
 
 // Where Qt's notification area looks for a host to show its entries in.
@@ -92,6 +89,8 @@ struct TrayWaitTimes {
 // once and no host waited for, as on a platform without a screen of its own.
 std::unique_ptr<INotifyArea> MakeQtNotifyArea(std::optional<TrayHosts> hosts,
                                               TrayWaitTimes times = {});
+// The desktop's notification area, with the hosts of the platform found at the first entry.
+std::unique_ptr<INotifyArea> MakeQtNotifyArea();
 
 // What the user is told, in a box and on stderr, when no host has appeared in time.
 std::string NoNotificationAreaText();

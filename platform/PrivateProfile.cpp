@@ -1,17 +1,9 @@
 #include "PrivateProfile.h"
 
-#include "FileProfile.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace platform {
-
-IPrivateProfile& IPrivateProfile::fallback()
-{
-    static FileProfile files(defaultProfileDirectory());
-    return files;
-}
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultText,
                                char* returned, DWORD size, const char* fileName)

@@ -24,9 +24,6 @@ public:
     // with the file as it was before.
     virtual bool writeString(const std::string& section, const std::string& key,
                              const std::string& value, const std::string& fileName) = 0;
-
-    // Files in defaultProfileDirectory() (FileProfile.h).
-    static IPrivateProfile& fallback();
 };
 
 // Copies the value, or defaultText when there is none, into returned: at most size - 1

@@ -9,34 +9,9 @@ namespace platform {
 
 namespace {
 
-class NoRegistry final : public IRegistry {
-public:
-    LONG createKey(HKEY, const std::string&, DWORD, DWORD, HKEY* result) override
-    {
-        *result = 0;
-        return ERROR_FILE_NOT_FOUND;
-    }
-    LONG openKey(HKEY, const std::string&, DWORD, HKEY* result) override
-    {
-        *result = 0;
-        return ERROR_FILE_NOT_FOUND;
-    }
-    LONG queryValue(HKEY, const std::string&, DWORD*, BYTE*, DWORD*) override
-    {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    LONG closeKey(HKEY) override { return ERROR_INVALID_HANDLE; }
-};
-
 bool isRoot(HKEY key) { return key >= 0x80000000 && key <= 0x80000006; }
 
 } // namespace
-
-IRegistry& IRegistry::fallback()
-{
-    static NoRegistry none;
-    return none;
-}
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result)
 {

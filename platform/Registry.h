@@ -42,9 +42,6 @@ public:
     virtual LONG queryValue(HKEY key, const std::string& valueName, DWORD* type, BYTE* data,
                             DWORD* size) = 0;
     virtual LONG closeKey(HKEY key) = 0;
-
-    // A machine without a registry: nothing opens.
-    static IRegistry& fallback();
 };
 
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result);

@@ -28,11 +28,7 @@ public:
 
 } // namespace
 
-IShellOpen& IShellOpen::fallback()
-{
-    static DesktopShellOpen desktop;
-    return desktop;
-}
+std::unique_ptr<IShellOpen> MakeDesktopShellOpen() { return std::make_unique<DesktopShellOpen>(); }
 
 HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,
                         const char* parameters, const char* directory, int showCommand)

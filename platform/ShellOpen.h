@@ -5,6 +5,7 @@
 #include "Backend.h"
 #include "Types.h"
 
+#include <memory>
 #include <string>
 
 class QUrl;
@@ -22,10 +23,10 @@ public:
     virtual HINSTANCE shellExecute(HWND owner, const std::string& operation,
                                    const std::string& file, const std::string& parameters,
                                    const std::string& directory, int showCommand) = 0;
-
-    // The desktop's URL opener.
-    static IShellOpen& fallback();
 };
+
+// The desktop's URL opener.
+std::unique_ptr<IShellOpen> MakeDesktopShellOpen();
 
 // A null pointer stands for an empty text.
 HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,

@@ -149,12 +149,6 @@ void LinuxSystemInfo::globalMemoryStatus(MEMORYSTATUS& status)
     status.dwAvailPhys = info ? info->available : 0;
 }
 
-ISystemInfo& ISystemInfo::fallback()
-{
-    static LinuxSystemInfo thisMachine;
-    return thisMachine;
-}
-
 BOOL GetVersionExA(OSVERSIONINFO* info)
 {
     if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFO))

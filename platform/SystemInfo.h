@@ -55,9 +55,6 @@ public:
     virtual bool getVersion(OSVERSIONINFO& info) = 0;
     virtual void getSystemInfo(SYSTEM_INFO& info) = 0;
     virtual void globalMemoryStatus(MEMORYSTATUS& status) = 0;
-
-    // This machine: uname, the online processors, /proc/meminfo.
-    static ISystemInfo& fallback();
 };
 
 BOOL GetVersionExA(OSVERSIONINFO* info);

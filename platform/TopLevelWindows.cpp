@@ -232,10 +232,9 @@ private:
 
 bool sameTitle(const std::string& a, const std::string& b) { return SameTextAscii(a, b); }
 
-ITopLevelWindows& ITopLevelWindows::fallback()
+std::unique_ptr<ITopLevelWindows> MakeXcbTopLevelWindows()
 {
-    static XcbTopLevelWindows x11;
-    return x11;
+    return std::make_unique<XcbTopLevelWindows>();
 }
 
 HTOPWND FindWindowA(const char* className, const char* windowName)

@@ -7,6 +7,7 @@
 #include "Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -26,10 +27,11 @@ public:
     virtual BOOL isIconic(HTOPWND window) = 0;
     virtual BOOL restore(HTOPWND window) = 0;
     virtual BOOL bringToTop(HTOPWND window) = 0;
-
-    // X11 through xcb when a display can be reached; otherwise nothing is ever found.
-    static ITopLevelWindows& fallback();
 };
+
+// X11 through xcb when a display can be reached (DISPLAY as it is at the first call);
+// otherwise nothing is ever found.
+std::unique_ptr<ITopLevelWindows> MakeXcbTopLevelWindows();
 
 // Only a search by title: the class name must be null.
 HTOPWND FindWindowA(const char* className, const char* windowName);

@@ -150,11 +150,7 @@ public:
 
 } // namespace
 
-IWindowing& IWindowing::fallback()
-{
-    static QtWindowing qt;
-    return qt;
-}
+std::unique_ptr<IWindowing> MakeQtWindowing() { return std::make_unique<QtWindowing>(); }
 
 BOOL ShowWindow(HWND window, int command)
 {

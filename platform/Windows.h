@@ -6,6 +6,7 @@
 #include "Types.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -24,10 +25,10 @@ public:
     virtual BOOL setForegroundWindow(HWND window) = 0;
     virtual BOOL getCursorPos(TPoint* point) = 0;
     virtual LRESULT defWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
-
-    // The Qt-backed implementation.
-    static IWindowing& fallback();
 };
+
+// The Qt-backed implementation.
+std::unique_ptr<IWindowing> MakeQtWindowing();
 
 BOOL ShowWindow(HWND window, int command);
 int GetSystemMetrics(int index);

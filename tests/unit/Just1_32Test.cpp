@@ -6,6 +6,7 @@
 #include "platform/Mutex.h"
 #include "platform/Process.h"
 #include "platform/TopLevelWindows.h"
+#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,91 +18,6 @@
 using namespace platform;
 
 namespace {
-
-// Mutex names held by "other processes" and the calls this process makes.
-class FakeMutexes final : public IMutexes {
-public:
-    HANDLE createMutex(bool initialOwner, const std::string& name) override
-    {
-        created.push_back(name);
-        initialOwners.push_back(initialOwner);
-        if (fail) {
-            m_error = ERROR_ACCESS_DENIED;
-            return 0;
-        }
-        m_error = heldElsewhere.count(name) ? ERROR_ALREADY_EXISTS : 0;
-        return nextHandle += 8;
-    }
-    DWORD lastError() const override { return m_error; }
-    BOOL closeHandle(HANDLE handle) override
-    {
-        closed.push_back(handle);
-        return TRUE_;
-    }
-
-    std::map<std::string, bool> heldElsewhere;
-    bool fail = false;
-    HANDLE nextHandle = 0x40;
-    std::vector<std::string> created;
-    std::vector<bool> initialOwners;
-    std::vector<HANDLE> closed;
-
-private:
-    DWORD m_error = 0;
-};
-
-// A display with windows in search order; records every call.
-class FakeTopLevelWindows final : public ITopLevelWindows {
-public:
-    struct Window {
-        std::uint32_t id;
-        std::string title;
-        bool iconic = false;
-    };
-
-    HTOPWND findWindow(const std::string& title) override
-    {
-        calls.push_back("FindWindowA " + title);
-        for (const Window& w : windows)
-            if (sameTitle(w.title, title))
-                return HTOPWND{w.id};
-        return NO_TOPWND;
-    }
-    BOOL setWindowText(HTOPWND window, const std::string& text) override
-    {
-        calls.push_back("SetWindowTextA " + idOf(window) + " " + text);
-        find(window).title = text;
-        return TRUE_;
-    }
-    BOOL isIconic(HTOPWND window) override
-    {
-        calls.push_back("IsIconic " + idOf(window));
-        return find(window).iconic ? TRUE_ : FALSE_;
-    }
-    BOOL restore(HTOPWND window) override
-    {
-        calls.push_back("ShowWindow " + idOf(window) + " SW_RESTORE");
-        return TRUE_;
-    }
-    BOOL bringToTop(HTOPWND window) override
-    {
-        calls.push_back("BringWindowToTop " + idOf(window));
-        return TRUE_;
-    }
-
-    std::vector<Window> windows;
-    std::vector<std::string> calls;
-
-private:
-    static std::string idOf(HTOPWND w) { return std::to_string(static_cast<std::uint32_t>(w)); }
-    Window& find(HTOPWND w)
-    {
-        for (Window& window : windows)
-            if (window.id == static_cast<std::uint32_t>(w))
-                return window;
-        throw std::logic_error("no such window");
-    }
-};
 
 // Runs the guard as the main form's data does; returns the exit code of a halt, or -1.
 int runGuard(TPreviousInstance& previous)
@@ -323,9 +239,17 @@ TEST(JustOne32, SearchesForAtMost255Characters)
 
 TEST(TopLevelWindows, WithoutADisplayNothingIsFound)
 {
-    // Runs without an X server: the unit tier has no display.
+    // A display that is not there, for this backend only: it connects at its first call.
+    const char* const saved = std::getenv("DISPLAY");
+    const std::string previous = saved ? saved : "";
     setenv("DISPLAY", ":65000", 1);
+    const auto x11 = MakeXcbTopLevelWindows();
+    ScopedBackend<ITopLevelWindows> scope(*x11);
     EXPECT_EQ(FindWindowA(nullptr, "Quorvane"), NO_TOPWND);
+    if (saved)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
     EXPECT_EQ(SetWindowTextA(HTOPWND{5}, "something else"), FALSE_);
     EXPECT_EQ(IsIconic(HTOPWND{5}), FALSE_);
     EXPECT_EQ(ShowWindow(HTOPWND{5}, SW_RESTORE), FALSE_);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 using namespace platform;
 
@@ -28,6 +29,24 @@ public:
 
 private:
     TempDir m_dir;
+};
+
+// A source over a fake /proc, published in a registry that the registry calls reach.
+class PublishedPerfSource : public ::testing::Test {
+protected:
+    PerfSource& publish()
+    {
+        m_source.emplace(proc.root());
+        m_source->publish(registry);
+        return *m_source;
+    }
+
+    FakeProc proc;
+    InProcessRegistry registry;
+
+private:
+    ScopedBackend<IRegistry> m_backend{registry};
+    std::optional<PerfSource> m_source;
 };
 
 TEST(PerfSource, LoadIsTheBusyShareSinceThePreviousRead)
@@ -80,14 +99,10 @@ TEST(PerfSource, ParserRejectsWhatIsNotTheAggregateLine)
     EXPECT_FALSE(parseLoadAvgTasks("1/99999999999\n").has_value());
 }
 
-TEST(PerfSource, ServesTheStatisticsThroughTheRegistryProtocol)
+TEST_F(PublishedPerfSource, ServesTheStatisticsThroughTheRegistryProtocol)
 {
-    FakeProc proc;
     proc.writeStat("100 0 100 900 0 0 0 0 0 0");
-    PerfSource source(proc.root());
-    InProcessRegistry registry;
-    source.publish(registry);
-    ScopedBackend<IRegistry> backend(registry);
+    const PerfSource& source = publish();
 
     std::int32_t scratch = 0;
     {
@@ -114,14 +129,10 @@ TEST(PerfSource, ServesTheStatisticsThroughTheRegistryProtocol)
     EXPECT_FALSE(source.collecting());
 }
 
-TEST(PerfSource, WithoutProcTheKeyIsAbsentAndEveryReadGivesNothing)
+TEST_F(PublishedPerfSource, WithoutProcTheKeyIsAbsentAndEveryReadGivesNothing)
 {
-    FakeProc proc;
     proc.removeStat();
-    PerfSource source(proc.root());
-    InProcessRegistry registry;
-    source.publish(registry);
-    ScopedBackend<IRegistry> backend(registry);
+    publish();
     EXPECT_FALSE(registry.keyExists(HKEY_DYN_DATA, "PerfStats"));
 
     TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
@@ -133,14 +144,10 @@ TEST(PerfSource, WithoutProcTheKeyIsAbsentAndEveryReadGivesNothing)
 
 // /proc going away after start-up (a chroot, an unmounted /proc) reads as it does when it was
 // never there: nothing, and no error on every tick.
-TEST(PerfSource, AStatisticsFileThatGoesAwayLaterReadsAsAbsentWithoutAnError)
+TEST_F(PublishedPerfSource, AStatisticsFileThatGoesAwayLaterReadsAsAbsentWithoutAnError)
 {
-    FakeProc proc;
     proc.writeStat("100 0 100 900 0 0 0 0 0 0");
-    PerfSource source(proc.root());
-    InProcessRegistry registry;
-    source.publish(registry);
-    ScopedBackend<IRegistry> backend(registry);
+    publish();
     TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
     std::int32_t value = 5;
     ASSERT_EQ(reg.ReadSubKeyBinary("StartStat", "KERNEL\\CPUUsage", &value, 4), 4);

@@ -97,6 +97,8 @@ TEST(LinuxSystemInfo, ReadsMeminfoBelowItsProcRoot)
 
 TEST(LinuxSystemInfo, ThisMachineReportsItsOwnKernelAndProcessors)
 {
+    LinuxSystemInfo thisMachine;
+    ScopedBackend<ISystemInfo> scope(thisMachine);
     OSVERSIONINFO version;
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_EQ(GetVersionExA(&version), TRUE_);

@@ -2,7 +2,7 @@
 // makes, the record they carry, and how the hidden window routes the shell's callbacks.
 
 #include "components/TrayIcon.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,10 +24,9 @@ protected:
     // Delivers the messages the component posted to itself.
     static void runLoop() { QCoreApplication::sendPostedEvents(); }
 
-    FakeNotifyArea shell;
-    FakeWindowing windowing;
-    ScopedBackend<INotifyArea> shellScope{shell};
-    ScopedBackend<IWindowing> windowingScope{windowing};
+    FakeBackends fakes;
+    FakeNotifyArea& shell = fakes.notifyArea;
+    FakeWindowing& windowing = fakes.windowing;
     std::unique_ptr<TTrayIcon> tray = std::make_unique<TTrayIcon>();
 };
 

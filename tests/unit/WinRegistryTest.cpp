@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "support/Fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,9 @@ TEST_F(WinRegistryTest, CreatesTheKeyWhenMissingAndStripsItsBackslash)
 
 TEST(WinRegistryWithoutRegistry, OpensNothingAndReadsZero)
 {
-    // No backend installed: the machine has no registry at all.
+    // The machine has no registry at all.
+    NoRegistry none;
+    ScopedBackend<IRegistry> backend(none);
     TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
     EXPECT_EQ(reg.CurrentKey(), 0u);
     std::int32_t value = 77;

@@ -5,7 +5,7 @@
 #include "platform/Screen.h"
 #include "resources/AboutPicture.h"
 #include "resources/HandCursor.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +251,7 @@ TEST(AboutBox, ModalBoxTicksEnterClosesEscDoesNot)
 TEST(AboutBox, AboutCommandShowsAFreshBoxAndFreesIt)
 {
     resources::RegisterCursorResources();
-    FakeWindowing windowing;
-    ScopedBackend<IWindowing> windows(windowing);
+    FakeBackends fakes;
     TForm1 form;
 
     std::vector<TAboutBox*> seen;

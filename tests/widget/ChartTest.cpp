@@ -5,7 +5,7 @@
 #include "platform/Backend.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -90,8 +90,8 @@ protected:
         ASSERT_FALSE(FirstResizePending);
     }
 
-    FakeWindowing m_windowing;
-    ScopedBackend<IWindowing> m_scope{m_windowing};
+    FakeBackends m_fakes;
+    FakeWindowing& m_windowing = m_fakes.windowing;
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
 };

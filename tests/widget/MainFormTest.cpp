@@ -8,7 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +72,11 @@ protected:
 
     std::string iconShown() { return iconName(form->TrayIcon1->Icon()->Handle()); }
 
-    InProcessRegistry registry;
-    ScopedBackend<IRegistry> registryBackend{registry};
-    FakeWindowing windowing;
-    ScopedBackend<IWindowing> windowingBackend{windowing};
-    FakeDialogs dialogs;
-    ScopedBackend<IDialogs> dialogsBackend{dialogs};
-    FakeHelp help;
-    ScopedBackend<IHelp> helpBackend{help};
+    FakeBackends fakes;
+    InProcessRegistry& registry = fakes.registry;
+    FakeWindowing& windowing = fakes.windowing;
+    FakeDialogs& dialogs = fakes.dialogs;
+    FakeHelp& help = fakes.help;
     std::vector<std::string> reads;
     std::unique_ptr<TApplication> app;
     TForm1* form = nullptr;

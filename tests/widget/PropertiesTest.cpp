@@ -5,8 +5,7 @@
 #include "app/Main.h"
 #include "app/Options.h"
 #include "platform/Application.h"
-#include "support/FakeProfile.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +88,10 @@ protected:
         main->GridLineColor = 0x111111;
     }
 
-    FakeWindowing windowing;
-    ScopedBackend<IWindowing> windowingScope{windowing};
-    FakeDialogs boxes;
-    ScopedBackend<IDialogs> dialogsScope{boxes};
-    FakePrivateProfile profile;
-    ScopedBackend<IPrivateProfile> profileScope{profile};
+    FakeBackends fakes;
+    FakeWindowing& windowing = fakes.windowing;
+    FakeDialogs& boxes = fakes.dialogs;
+    FakePrivateProfile& profile = fakes.profile;
     TApplication application{"/usr/bin/quorvane"};
     std::unique_ptr<TForm1> main;
 };

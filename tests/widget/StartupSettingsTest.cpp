@@ -2,8 +2,7 @@
 
 #include "app/Main.h"
 #include "platform/Application.h"
-#include "support/FakeProfile.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +29,9 @@ protected:
         return form;
     }
 
-    FakeWindowing windowing;
-    ScopedBackend<IWindowing> windowingScope{windowing};
-    FakePrivateProfile profile;
-    ScopedBackend<IPrivateProfile> profileScope{profile};
+    FakeBackends fakes;
+    FakeWindowing& windowing = fakes.windowing;
+    FakePrivateProfile& profile = fakes.profile;
     TApplication application{"/usr/bin/quorvane"};
 };
 

@@ -6,8 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/ScreenPlacement.h"
-#include "support/FakeProfile.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +71,9 @@ protected:
         return out;
     }
 
-    FakeWindowing windowing;
-    ScopedBackend<IWindowing> windowingScope{windowing};
-    FakePrivateProfile profile;
-    ScopedBackend<IPrivateProfile> profileScope{profile};
+    FakeBackends fakes;
+    FakeWindowing& windowing = fakes.windowing;
+    FakePrivateProfile& profile = fakes.profile;
     TApplication application{"/usr/bin/quorvane"};
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;

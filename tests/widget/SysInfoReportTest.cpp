@@ -6,7 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -23,40 +23,6 @@
 using namespace platform;
 
 namespace {
-
-class FakeSystemInfo final : public ISystemInfo {
-public:
-    bool getVersion(OSVERSIONINFO& info) override
-    {
-        calls.push_back("GetVersionExA");
-        sizeGiven = info.dwOSVersionInfoSize;
-        info.dwPlatformId = platformId;
-        info.dwMajorVersion = major;
-        info.dwMinorVersion = minor;
-        info.dwBuildNumber = build;
-        return true;
-    }
-    void getSystemInfo(SYSTEM_INFO& info) override
-    {
-        calls.push_back("GetSystemInfo");
-        info.dwNumberOfProcessors = processors;
-        info.dwProcessorType = processorType;
-    }
-    void globalMemoryStatus(MEMORYSTATUS& status) override
-    {
-        calls.push_back("GlobalMemoryStatus");
-        status.dwTotalPhys = totalPhys;
-        status.dwAvailPhys = availPhys;
-    }
-
-    // The example machine: Windows 95 4.0 build 950, one Pentium, 32 MB.
-    DWORD platformId = VER_PLATFORM_WIN32_WINDOWS;
-    DWORD major = 4, minor = 0, build = 950;
-    DWORD processors = 1, processorType = PROCESSOR_INTEL_PENTIUM;
-    std::uint64_t totalPhys = 33554432, availPhys = 1048576;
-    DWORD sizeGiven = 0;
-    std::vector<std::string> calls;
-};
 
 class SysInfoReport : public ::testing::Test {
 protected:
@@ -83,12 +49,10 @@ protected:
         return m_dialogs.boxes.empty() ? std::string() : m_dialogs.boxes.back().text;
     }
 
-    FakeSystemInfo m_system;
-    ScopedBackend<ISystemInfo> m_systemScope{m_system};
-    FakeDialogs m_dialogs;
-    ScopedBackend<IDialogs> m_dialogScope{m_dialogs};
-    InProcessRegistry m_registry;
-    ScopedBackend<IRegistry> m_registryScope{m_registry};
+    FakeBackends m_fakes;
+    FakeSystemInfo& m_system = m_fakes.systemInfo;
+    FakeDialogs& m_dialogs = m_fakes.dialogs;
+    InProcessRegistry& m_registry = m_fakes.registry;
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -314,8 +278,10 @@ QMessageBox* visibleBox()
 
 TEST(SysInfoBox, TicksGoOnAndNothingIsBlockedWhileItIsOpen)
 {
-    InProcessRegistry registry;
-    ScopedBackend<IRegistry> registryScope(registry);
+    FakeBackends fakes;
+    InProcessRegistry& registry = fakes.registry;
+    const auto qtDialogs = MakeQtDialogs();
+    ScopedBackend<IDialogs> realBoxes(*qtDialogs);
     registry.setValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\Threads", REG_BINARY,
                       {1, 0, 0, 0});
     registry.setValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage", REG_BINARY,

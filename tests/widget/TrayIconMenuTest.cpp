@@ -4,7 +4,7 @@
 #include "components/TrayIcon.h"
 #include "platform/Application.h"
 #include "platform/Menus.h"
-#include "support/Fakes.h"
+#include "support/FakeBackends.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,10 +26,9 @@ protected:
     TrayIconMenuTest() { Application = &app; }
     ~TrayIconMenuTest() override { Application = nullptr; }
 
-    FakeNotifyArea shell;
-    FakeWindowing windowing;
-    ScopedBackend<INotifyArea> shellScope{shell};
-    ScopedBackend<IWindowing> windowingScope{windowing};
+    FakeBackends fakes;
+    FakeNotifyArea& shell = fakes.notifyArea;
+    FakeWindowing& windowing = fakes.windowing;
     TApplication app{"/usr/bin/quorvane"};
     TTrayIcon tray;
     TPopupMenu menu;

@@ -186,6 +186,8 @@ TEST_F(UrlLabelTest, TargetFollowsTheTrimmingRule)
 
 TEST_F(UrlLabelTest, ClickReachesTheDesktopOpener)
 {
+    const auto opener = MakeDesktopShellOpen();
+    ScopedBackend<IShellOpen> scope(*opener);
     UrlRecorder desktop;
     label->SetURL(" mailto:someone@example.com");
     click();
