@@ -100,7 +100,8 @@ public:
     // Once, before setIcon and registerWithWatcher: hosts keep a theme they have read.
     void setIconTheme(const std::vector<SniPicture>& pictures);
     // The picture; emits NewIcon when it differs from the one shown. images empty: none.
-    // IconName names it when the icon theme holds it; other hosts take the images.
+    // IconName names it when the icon theme holds it; hosts that load no names, or a name
+    // the theme lacks, draw the images.
     void setIcon(const QString& name, const std::vector<QImage>& images);
     // Emits NewToolTip when the text differs.
     void setToolTip(const QString& text);
