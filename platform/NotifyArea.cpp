@@ -284,6 +284,7 @@ private:
         entry.sni = std::make_unique<SniItem>(
             QDBusConnection::sessionBus(), [this, key](SniClick click) { clicked(key, click); },
             qApp);
+        entry.sni->setIconTheme(itemPictures());
         setItemIcon(entry);
         entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
         if (auto it = m_menus.find(key); it != m_menus.end())
@@ -307,6 +308,16 @@ private:
                              activated(key, reason);
                          });
         entry.tray->show();
+    }
+
+    // Every picture the program holds: any of them may be the entry's next.
+    static std::vector<SniPicture> itemPictures()
+    {
+        std::vector<SniPicture> pictures;
+        for (const HICON icon : iconHandles())
+            pictures.push_back(
+                {QString::fromStdString(iconName(icon)), iconResource(icon)->images});
+        return pictures;
     }
 
     static void setItemIcon(Entry& entry)

@@ -87,4 +87,12 @@ std::string iconName(HICON icon)
     return icon >= 1 && icon <= icons().size() ? icons()[icon - 1].name : std::string();
 }
 
+std::vector<HICON> iconHandles()
+{
+    std::vector<HICON> handles(icons().size());
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        handles[i] = i + 1;
+    return handles;
+}
+
 } // namespace platform

@@ -37,6 +37,8 @@ const IconResource* iconResource(HICON icon);
 const CursorResource* cursorResource(HCURSOR cursor);
 // The name a handle was loaded by (empty for an unknown handle).
 std::string iconName(HICON icon);
+// Every icon the program holds, in the order registered.
+std::vector<HICON> iconHandles();
 
 // The forms library's icon object: holds one icon image (a handle), or none.
 class TIcon {

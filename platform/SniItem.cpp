@@ -9,10 +9,12 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <algorithm>
+#include <iterator>
 
 namespace platform {
 
@@ -20,12 +22,6 @@ namespace {
 
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
-
-// The size of the picture file named by IconName. Hosts that load the icon by name draw
-// the file as it is when it fits their slot (xfce4-panel, LXQt and waybar use 20 px), and
-// xfce4-panel draws a named picture in preference to the pixmaps, of which it would take
-// the largest and scale it down.
-constexpr int kIconFileSize = 20;
 
 void registerTypes()
 {
@@ -38,7 +34,7 @@ void registerTypes()
     (void)registered;
 }
 
-// A private folder for the picture files, in the user's runtime directory when there is
+// A private folder for the icon theme, in the user's runtime directory when there is
 // one: other users cannot read or replace them there.
 std::unique_ptr<QTemporaryDir> makeIconDir()
 {
@@ -48,6 +44,26 @@ std::unique_ptr<QTemporaryDir> makeIconDir()
     auto dir = std::make_unique<QTemporaryDir>(
         QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
     return dir->isValid() ? std::move(dir) : nullptr;
+}
+
+QString themeSizeFolder(int size) { return QStringLiteral("%1x%1/apps").arg(size); }
+
+// The theme's description. Hosts that put our folder first in their search path read it in
+// place of the system's hicolor one, which lacks 20, 40 and 44 px; Fixed: a host is given
+// the file of the size it asked for as it is, never one of a nearby size scaled.
+QByteArray themeIndex()
+{
+    QStringList folders;
+    QString sections;
+    for (const int size : kCommonIconSizes) {
+        folders << themeSizeFolder(size);
+        sections += QStringLiteral("\n[%1]\nSize=%2\nContext=Applications\nType=Fixed\n")
+                        .arg(themeSizeFolder(size))
+                        .arg(size);
+    }
+    return QStringLiteral("[Icon Theme]\nName=%1\nHidden=true\nDirectories=%2\n%3")
+        .arg(QCoreApplication::applicationName(), folders.join(QLatin1Char(',')), sections)
+        .toUtf8();
 }
 
 } // namespace
@@ -98,6 +114,14 @@ SniPixmap sniPixmap(const QImage& image)
             qToBigEndian<quint32>(line[x], out);
     }
     return pixmap;
+}
+
+QString sniIconName(const QString& pictureName)
+{
+    // The program's name first: a host may look in the desktop's own theme before ours.
+    const QString program = QCoreApplication::applicationName().toLower();
+    return program.isEmpty() ? pictureName.toLower()
+                             : program + QLatin1Char('-') + pictureName.toLower();
 }
 
 QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images)
@@ -156,8 +180,40 @@ void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
     m_iconSet = true;
     m_iconKey = name;
     m_pixmaps = sniPixmaps(images);
-    m_iconFile = images.empty() ? QString() : writeIconFile(name, images);
+    m_iconName = m_themeIcons.contains(name) ? sniIconName(name) : QString();
     emit NewIcon();
+}
+
+void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
+{
+    if (!m_iconDir)
+        m_iconDir = makeIconDir();
+    if (!m_iconDir)
+        return;
+    // Every picture at once: a host that has read the theme does not look for files added
+    // later (GTK notices a change only by the theme folder's time, in whole seconds).
+    const QDir theme(m_iconDir->filePath(QStringLiteral("hicolor")));
+    for (const int size : kCommonIconSizes)
+        if (!theme.mkpath(themeSizeFolder(size)))
+            return;
+    for (const SniPicture& picture : pictures) {
+        if (picture.name.isEmpty() || picture.images.empty() || m_themeIcons.contains(picture.name))
+            continue;
+        const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
+        const bool written = std::all_of(
+            std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
+                const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
+                return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
+            });
+        if (written)
+            m_themeIcons << picture.name;
+    }
+    QFile index(theme.filePath(QStringLiteral("index.theme")));
+    if (!index.open(QIODevice::WriteOnly) || index.write(themeIndex()) < 0 || !index.flush()) {
+        m_themeIcons.clear();
+        return;
+    }
+    m_themePath = m_iconDir->path();
 }
 
 void SniItem::setToolTip(const QString& text)
@@ -202,24 +258,5 @@ void SniItem::SecondaryActivate(int, int) { m_clicked(SniClick::SecondaryActivat
 void SniItem::ContextMenu(int, int) { m_clicked(SniClick::ContextMenu); }
 
 void SniItem::Scroll(int, const QString&) {}
-
-QString SniItem::writeIconFile(const QString& name, const std::vector<QImage>& images)
-{
-    if (!m_iconDir)
-        m_iconDir = makeIconDir();
-    if (!m_iconDir || name.isEmpty())
-        return {};
-    const QString file = m_iconDir->filePath(name + QStringLiteral(".png"));
-    if (QFileInfo::exists(file))
-        return file;
-    // Written under another name and renamed: a host never reads half a file.
-    const QString part = file + QStringLiteral(".part");
-    const QImage image = wholeMultipleImage(images, QSize(kIconFileSize, kIconFileSize));
-    if (!image.save(part, "PNG") || !QFile::rename(part, file)) {
-        QFile::remove(part);
-        return {};
-    }
-    return file;
-}
 
 } // namespace platform

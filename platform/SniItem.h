@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,15 @@ SniPixmap sniPixmap(const QImage& image);
 // the given images (IconEngine), smallest first.
 QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images);
 
+// A picture the item may show: its resource name and images.
+struct SniPicture {
+    QString name;
+    std::vector<QImage> images;
+};
+
+// The icon name under which the item's icon theme holds a picture.
+QString sniIconName(const QString& pictureName);
+
 // What the host asked for.
 enum class SniClick { Activate, SecondaryActivate, ContextMenu };
 
@@ -85,7 +95,13 @@ public:
     // Tells the watcher about the item; done again by itself whenever a watcher starts.
     void registerWithWatcher();
 
+    // Writes the pictures the item may show as a small icon theme (hicolor, one folder per
+    // common size) in a private folder, exported as IconThemePath; it goes with the item.
+    // Once, before setIcon and registerWithWatcher: hosts keep a theme they have read.
+    void setIconTheme(const std::vector<SniPicture>& pictures);
     // The picture; emits NewIcon when it differs from the one shown. images empty: none.
+    // IconName names it when the icon theme holds it; hosts that load no names, or a name
+    // the theme lacks, draw the images.
     void setIcon(const QString& name, const std::vector<QImage>& images);
     // Emits NewToolTip when the text differs.
     void setToolTip(const QString& text);
@@ -98,8 +114,8 @@ public:
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     bool itemIsMenu() const { return false; }
-    QString iconThemePath() const { return {}; }
-    QString iconName() const { return m_iconFile; }
+    QString iconThemePath() const { return m_themePath; }
+    QString iconName() const { return m_iconName; }
     QList<SniPixmap> iconPixmap() const { return m_pixmaps; }
     QString emptyName() const { return {}; }
     QList<SniPixmap> noPixmaps() const { return {}; }
@@ -123,14 +139,14 @@ signals:
     void NewStatus(const QString& status);
 
 private:
-    QString writeIconFile(const QString& name, const std::vector<QImage>& images);
-
     QDBusConnection m_bus;
     std::function<void(SniClick)> m_clicked;
     bool m_published = false;
     QString m_iconKey;
     bool m_iconSet = false;
-    QString m_iconFile;
+    QString m_iconName;
+    QString m_themePath;
+    QStringList m_themeIcons;
     QList<SniPixmap> m_pixmaps;
     QString m_toolTip;
     std::unique_ptr<DbusMenu> m_menu;

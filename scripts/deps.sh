@@ -10,7 +10,8 @@
 #                          the peers and tracer of the whole-program benchmark, and
 #                          xclip (reads what a message box copied), tesseract (reads a
 #                          message box's text from a screenshot), a headless Wayland
-#                          compositor (sway) with Qt's Wayland plugin
+#                          compositor (sway) with Qt's Wayland plugin, a Wayland bar with a
+#                          tray (waybar) and a screenshot tool for it (grim)
 set -euo pipefail
 mode=${1:-run}
 run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
@@ -20,7 +21,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
            lintian man-db
            xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
-           sway qt6-wayland xwayland)
+           sway qt6-wayland xwayland waybar grim)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

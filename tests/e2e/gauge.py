@@ -7,6 +7,10 @@
                        prints the name of the 16 x 16 image and "sharp" when every other
                        size is that image copied at the largest whole multiple, centred
                        ("blurred" otherwise)
+  gauge.py theme DIR NAME FILE
+                       DIR/hicolor/NxN/apps/NAME.png for each N x N image in FILE (as for
+                       sni): prints the name of the 16 x 16 one when every file is exactly
+                       that image, pixel for pixel
   gauge.py panel FILE SIZE
                        a screenshot of a panel that draws the icon at SIZE x SIZE: finds
                        the gauge, checks that the rest of the SIZE x SIZE box centred on
@@ -158,9 +162,28 @@ def from_sni(path):
     return name + (" sharp" if sharp else " blurred")
 
 
+def from_theme(folder, name, path):
+    data = json.load(open(path))["data"]
+    found = None
+    for w, h, argb in data:
+        fw, fh, pixels = read_png("%s/hicolor/%dx%d/apps/%s.png" % (folder, w, h, name))
+        if (fw, fh) != (w, h):
+            return None
+        for y in range(h):
+            for x in range(w):
+                i = (y * w + x) * 4
+                want = (argb[i + 1], argb[i + 2], argb[i + 3], argb[i])
+                got = pixels[y][x]
+                if got != want and not (got[3] == 0 and want[3] == 0):
+                    return None
+        if (w, h) == (16, 16):
+            found = match_at(pixels, 16, 16, 0, 0, True)
+    return found
+
+
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("panel", 4)):
+    if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("theme", 5), ("panel", 4)):
         print(__doc__, file=sys.stderr)
         return 2
     try:
@@ -168,6 +191,8 @@ def main():
             result = from_png(sys.argv[2])
         elif mode == "sni":
             result = from_sni(sys.argv[2])
+        elif mode == "theme":
+            result = from_theme(sys.argv[2], sys.argv[3], sys.argv[4])
         else:
             result = from_panel(sys.argv[2], int(sys.argv[3]))
     except (OSError, ValueError, KeyError, subprocess.CalledProcessError):

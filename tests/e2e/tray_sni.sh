@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tray icon on a StatusNotifierItem host (a watcher of our own on a private bus): the
 # item, titled "Quorvane", shows the gauge of the load in its tooltip, pixel for pixel and
-# sharp at every size a host draws at, also in the picture file it names; all cores busy
+# sharp at every size a host draws at, also in its icon theme under a name of the picture's
+# own (IconThemePath + IconName, what hosts that load by name draw); all cores busy
 # bring it to 90 or 100 %; unchanged images are not sent again; the primary click (Activate)
 # opens the statistics window; the menu is exported with the eight items in order, and its
 # "E&xit" ends the program with exit code 0 and removes the item; ContextMenu opens the
@@ -27,10 +28,17 @@ tooltip_load()
     e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
         sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
 }
+# "LEVEL SHARP NAME THEME_LEVEL": the pixmaps' gauge, whether every size is a whole-multiple
+# copy, the icon name, and the gauge that the theme holds under that name at every size of
+# the pixmaps, each file the same image as the pixmap of its size ("none" if any differs).
 icon_level()
 {
+    local name theme
     e2e_sni_property "$ITEM" IconPixmap >"$E2E_TMP/pixmap.json" &&
-        "$E2E_PYTHON" "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json"
+        name=$(e2e_sni_property "$ITEM" IconName | jq -r '.data') &&
+        theme=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data') || return 1
+    echo "$("$E2E_PYTHON" "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json") $name" \
+        "$("$E2E_PYTHON" "$HERE/gauge.py" theme "$theme" "$name" "$E2E_TMP/pixmap.json")"
 }
 # The level that the tick computes from a load: nearest ten, ties to even.
 level_of()
@@ -53,27 +61,26 @@ consistent_sample()
 }
 
 SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip and icon"
-read -r LOAD LEVEL SHARP <<<"$SAMPLE"
+read -r LOAD LEVEL SHARP NAME THEMED <<<"$SAMPLE"
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
-# Hosts draw the entry nearest to their slot (xfce, LXQt and waybar: 20 px) and scale it
-# themselves: every common slot size has its own entry, so none is resampled.
+# Hosts that take the pixmaps draw the entry nearest to their slot and scale it themselves:
+# every common slot size has its own entry, so none is resampled.
 # Exactly these, none larger: a host that takes the largest entry and scales it down to its
 # slot smears it.
 SIZES=$(jq -r '[.data[] | "\(.[0])x\(.[1])"] | join(" ")' "$E2E_TMP/pixmap.json")
 [ "$SIZES" = "16x16 20x20 22x22 24x24 32x32 40x40 44x44 48x48 64x64" ] ||
     e2e_fail "IconPixmap sizes: $SIZES"
-# Hosts that load the icon by name (xfce4-panel prefers it) get a 20 px picture file of the
-# same gauge, drawn 1:1 in their 20 px slot.
-ICON_FILE=$(e2e_sni_property "$ITEM" IconName | jq -r '.data')
-[ -f "$ICON_FILE" ] || e2e_fail "IconName is no picture file: \"$ICON_FILE\""
-[ "$(identify -format '%wx%h' "$ICON_FILE")" = 20x20 ] || e2e_fail "$ICON_FILE is not 20 x 20"
-FILE_GAUGE=$("$E2E_PYTHON" "$HERE/gauge.py" png "$ICON_FILE") || e2e_fail "no gauge in $ICON_FILE"
-[ "$FILE_GAUGE" = "$(basename "$ICON_FILE" .png)" ] || e2e_fail "$ICON_FILE shows $FILE_GAUGE"
+# Hosts that load the icon by name at their own size (xfce4-panel, KDE, waybar) find a file
+# of exactly that size in the theme, the same gauge; the name is the picture's own.
+THEME=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data')
+[ -f "$THEME/hicolor/index.theme" ] || e2e_fail "IconThemePath is no icon theme: \"$THEME\""
+[ "$NAME" = "quorvane-${LEVEL,,}" ] || e2e_fail "IconName \"$NAME\" for $LEVEL"
+[ "$THEMED" = "$LEVEL" ] || e2e_fail "the theme's $NAME is not the pixmaps' $LEVEL at every size"
 TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
 [ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 SEEN_LOADS="$LOAD"
-e2e_log "idle: CPU Usage: $LOAD % with $LEVEL ($SHARP)"
+e2e_log "idle: CPU Usage: $LOAD % with $LEVEL ($SHARP), named $NAME in $THEME"
 
 e2e_load
 busy_sample()
@@ -83,8 +90,10 @@ busy_sample()
     grep -qE ' LEVEL(090|100) ' <<<"$s " && echo "$s"
 }
 SAMPLE=$(e2e_wait_output 20 busy_sample) || e2e_fail "under load: $(consistent_sample)"
-read -r LOAD LEVEL SHARP <<<"$SAMPLE"
+read -r LOAD LEVEL SHARP NAME THEMED <<<"$SAMPLE"
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
+[ "$NAME" = "quorvane-${LEVEL,,}" ] && [ "$THEMED" = "$LEVEL" ] ||
+    e2e_fail "under load: IconName \"$NAME\" with $THEMED in the theme for $LEVEL"
 SEEN_LOADS="$SEEN_LOADS $LOAD"
 e2e_log "busy: CPU Usage: $LOAD % with $LEVEL"
 
@@ -143,5 +152,6 @@ busctl --user call "$ITEM" "$MENU_PATH" com.canonical.dbusmenu Event isvu "$EXIT
 e2e_wait_exit "$APP_PID" 10 "program still running after E&xit"
 [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 e2e_wait 5 grep -q "^unregistered $ITEM/" "$E2E_TMP/watcher.log" || e2e_fail "item still registered"
+[ ! -e "$THEME" ] || e2e_fail "the icon theme $THEME outlived the program"
 e2e_log "sni: gauge, tooltip, menu export, activation and exit all fine"
 exit 0

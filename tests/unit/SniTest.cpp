@@ -1,5 +1,6 @@
 // Our StatusNotifierItem's pure parts: which host kind to show the entry on, the images in
-// the item's wire format, the dbusmenu labels, and the D-Bus types' signatures.
+// the item's wire format and its icon theme, the dbusmenu labels, and the D-Bus types'
+// signatures.
 
 #include "platform/DbusMenu.h"
 #include "platform/IconEngine.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QDBusMetaType>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QSettings>
 
 #include <string>
 #include <vector>
@@ -113,6 +117,76 @@ TEST(SniPixmapTest, EveryCommonSizeOnceEachAWholeMultipleCentred)
     EXPECT_EQ(pixel(3, 10), QByteArray("ff00ff00"));
     EXPECT_EQ(pixel(2, 10), QByteArray("00000000"));
     EXPECT_EQ(pixel(3, 9), QByteArray("00000000"));
+}
+
+QImage testGauge(QRgb lit)
+{
+    QImage gauge(16, 16, QImage::Format_ARGB32);
+    gauge.fill(Qt::transparent);
+    for (int i = 1; i < 15; ++i) {
+        gauge.setPixel(i, 1, qRgba(0, 0, 0, 0xff));
+        gauge.setPixel(i, 12, lit);
+    }
+    return gauge;
+}
+
+TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheItem)
+{
+    const QImage green = testGauge(qRgba(0, 0xff, 0, 0xff));
+    const QImage cyan = testGauge(qRgba(0, 0xff, 0xff, 0xff));
+    QString themePath;
+    {
+        SniItem item(QDBusConnection(QStringLiteral("none")), [](SniClick) {});
+        EXPECT_TRUE(item.iconThemePath().isEmpty());
+        item.setIconTheme({{QStringLiteral("LEVEL050"), {green}},
+                           {QStringLiteral("LEVEL060"), {cyan}},
+                           {QStringLiteral("NOIMAGES"), {}}});
+        themePath = item.iconThemePath();
+        ASSERT_FALSE(themePath.isEmpty());
+        const QDir theme(themePath + QStringLiteral("/hicolor"));
+
+        // A host that loads the name at its own size finds that size's file, drawn 1:1.
+        item.setIcon(QStringLiteral("LEVEL050"), {green});
+        const QString name = item.iconName();
+        EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
+        EXPECT_EQ(name, sniIconName(QStringLiteral("LEVEL050")));
+        EXPECT_NE(name, sniIconName(QStringLiteral("LEVEL060")));
+        QStringList folders;
+        for (const int size : kCommonIconSizes) {
+            const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+            folders << folder;
+            for (const auto& [picture, image] : {std::pair{QStringLiteral("LEVEL050"), green},
+                                                 std::pair{QStringLiteral("LEVEL060"), cyan}}) {
+                const QImage file(theme.filePath(folder + "/" + sniIconName(picture) + ".png"));
+                ASSERT_EQ(file.size(), QSize(size, size)) << folder.toStdString();
+                EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                          wholeMultipleImage({image}, QSize(size, size))
+                              .convertToFormat(QImage::Format_ARGB32))
+                    << folder.toStdString() << " " << picture.toStdString();
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(theme.filePath(
+            QStringLiteral("16x16/apps/") + sniIconName(QStringLiteral("NOIMAGES")) + ".png")));
+
+        // The system's hicolor description lacks 20, 40 and 44 px: ours names every size,
+        // each Fixed, so no file of a nearby size is scaled.
+        QSettings index(theme.filePath(QStringLiteral("index.theme")), QSettings::IniFormat);
+        EXPECT_EQ(index.value(QStringLiteral("Icon Theme/Directories")).toStringList(), folders);
+        for (const int size : kCommonIconSizes) {
+            const QString folder = QStringLiteral("%1x%1/apps/").arg(size);
+            EXPECT_EQ(index.value(folder + "Size").toInt(), size) << folder.toStdString();
+            EXPECT_EQ(index.value(folder + "Type").toString(), QStringLiteral("Fixed"));
+        }
+
+        item.setIcon(QStringLiteral("LEVEL060"), {cyan});
+        EXPECT_EQ(item.iconName(), sniIconName(QStringLiteral("LEVEL060")));
+        EXPECT_EQ(item.iconThemePath(), themePath);
+        // A picture the theme lacks: no name, hosts take the pixmaps.
+        item.setIcon(QStringLiteral("OTHER"), {green});
+        EXPECT_TRUE(item.iconName().isEmpty());
+        EXPECT_EQ(item.iconPixmap().size(), 9);
+    }
+    EXPECT_FALSE(QFileInfo::exists(themePath)) << "the theme outlived its item";
 }
 
 TEST(DbusMenuLabelTest, AccessKeysBecomeUnderscores)

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Menus.h"
 #include "platform/NotifyArea.h"
+#include "platform/Resources.h"
 #include "platform/SniItem.h"
 #include "support/Fakes.h"
 
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -219,6 +222,40 @@ TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
     }
     EXPECT_TRUE(dialogs.boxes.empty());
     area->notifyIcon(NIM_DELETE, data);
+}
+
+TEST_F(NotifyAreaHostTest, TheItemNamesItsPictureInAThemeOfEveryPictureTheProgramHolds)
+{
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(qRgba(0, 0xff, 0, 0xff));
+    QImage red = green;
+    red.fill(qRgba(0xff, 0, 0, 0xff));
+    RegisterIconResource("THEMETESTA", {{green}});
+    RegisterIconResource("THEMETESTB", {{red}});
+    statusNotifier = true;
+    auto area = makeArea();
+    NOTIFYICONDATA data = entry("CPU Usage: 2 %");
+    data.uFlags |= NIF_ICON;
+    data.hIcon = LoadIconA(HInstance, "THEMETESTA");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(items().size(), 1);
+    const SniItem& item = *items().front();
+    const QString theme = item.iconThemePath();
+    ASSERT_FALSE(theme.isEmpty());
+    EXPECT_EQ(item.iconName(), sniIconName(QStringLiteral("THEMETESTA")));
+    // The picture not shown yet is there already: hosts read the theme once.
+    const QString other = sniIconName(QStringLiteral("THEMETESTB"));
+    const QImage file(theme + QStringLiteral("/hicolor/22x22/apps/") + other + ".png");
+    EXPECT_EQ(file.size(), QSize(22, 22));
+    EXPECT_EQ(file.pixel(11, 11), qRgba(0xff, 0, 0, 0xff));
+
+    data.uFlags = NIF_ICON;
+    data.hIcon = LoadIconA(HInstance, "THEMETESTB");
+    ASSERT_EQ(area->notifyIcon(NIM_MODIFY, data), TRUE_);
+    EXPECT_EQ(item.iconName(), other);
+    EXPECT_EQ(item.iconThemePath(), theme);
+    ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+    EXPECT_FALSE(QFileInfo::exists(theme)) << "the theme outlived the entry";
 }
 
 TEST_F(NotifyAreaHostTest, NoNoticeOnceTheEntryIsGone)

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The tray icon on a Wayland bar: waybar's tray (its own StatusNotifierWatcher and host) under
+# a headless sway, on a private session bus. waybar loads the item's icon by name from the
+# item's icon theme at the size it is configured for and scales whatever it gets to that
+# size: the gauge of the tooltip's load must come out pixel for pixel on the bar's colour,
+# at its default size (16) and at icon-size 24, and follow the load to a new picture.
+# sway refuses to run as root, so as root everything here runs as nobody.
+#   tray_waybar.sh QUORVANE
+source "$(dirname "$0")/lib.sh"
+QUORVANE=${1:?usage: tray_waybar.sh QUORVANE_BINARY}
+HERE="$(dirname "$0")"
+
+for tool in waybar sway grim; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps.sh test)"; exit 77; }
+done
+ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
+    { echo "SKIP: Qt's Wayland platform plugin (qt6-wayland) is not installed"; exit 77; }
+
+e2e_init
+unset DISPLAY
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$E2E_TMP"
+    chown -R 65534:65534 "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
+fi
+export HOME="$E2E_TMP/home"
+
+echo 'xwayland disable' >"$E2E_TMP/sway.config"
+chmod 644 "$E2E_TMP/sway.config"
+WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${as_user[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
+E2E_PIDS+=($!)
+wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
+WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not start"
+export WAYLAND_DISPLAY
+e2e_log "sway on $WAYLAND_DISPLAY"
+
+addr="$E2E_TMP/bus-address"
+"${as_user[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
+    >"$E2E_TMP/dbus.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
+bus() { "${as_user[@]}" busctl --user --json=short "$@"; }
+
+# A bar across the top, 28 px high, of one colour, with only the tray, in the middle (the
+# check needs the bar's colour on both sides of the icon). ICON_SIZE empty: waybar's own.
+BAR_PID=
+start_bar()
+{
+    local size=$1 option=""
+    [ -n "$size" ] && option="\"icon-size\": $size, "
+    printf '{ "layer": "top", "position": "top", "height": 28, "modules-center": ["tray"], "tray": { %s"spacing": 4 } }\n' \
+        "$option" >"$E2E_TMP/waybar.json"
+    printf 'window#waybar { background: #336699; }\n' >"$E2E_TMP/waybar.css"
+    chmod 644 "$E2E_TMP/waybar.json" "$E2E_TMP/waybar.css"
+    "${as_user[@]}" waybar -c "$E2E_TMP/waybar.json" -s "$E2E_TMP/waybar.css" \
+        >>"$E2E_TMP/waybar.log" 2>&1 &
+    BAR_PID=$!
+    E2E_PIDS+=($BAR_PID)
+    e2e_wait 30 host_ready || e2e_fail "waybar registered no StatusNotifierItem host"
+    e2e_log "waybar ready (icon-size ${size:-default})"
+}
+watcher_property()
+{
+    bus get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher "$1"
+}
+host_ready() { [ "$(watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]; }
+# The item the program registered with waybar's watcher: its bus name.
+item()
+{
+    local entry name pid
+    for entry in $(watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
+        name=${entry%%/*}
+        pid=$(bus call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
+            GetConnectionUnixProcessID s "$name" | jq -r '.data[0]')
+        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
+    done
+    return 1
+}
+tooltip_load()
+{
+    bus get-property "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ToolTip |
+        jq -r '.data[2]' | sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
+}
+# The level that the tick computes from a load: nearest ten, ties to even.
+level_of()
+{
+    local t=$(($1 / 10)) r=$(($1 % 10))
+    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
+    printf 'LEVEL%03d' $((t * 10))
+}
+bar_shot()
+{
+    "${as_user[@]}" grim -g "0,0 1280x28" "$XDG_RUNTIME_DIR/bar.png" 2>/dev/null &&
+        cp "$XDG_RUNTIME_DIR/bar.png" "$E2E_TMP/bar.png"
+}
+# "LOAD LEVEL X Y": the icon drawn in a SIZE box, read between two equal tooltips (the bar
+# redraws on change), when it is the gauge of that load; WANT: a pattern the level must match.
+drawn()
+{
+    local size=$1 want=${2:-.} a b icon name
+    a=$(tooltip_load) && bar_shot && b=$(tooltip_load) || return 1
+    [ "$a" = "$b" ] || return 1
+    icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/bar.png" "$size") || return 1
+    read -r name _ <<<"$icon"
+    [ "$name" = "$(level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
+}
+# Sets LOAD and LEVEL from drawn, or fails.
+check_drawn()
+{
+    local size=$1 want=${2:-.} sample
+    if ! sample=$(e2e_wait_output 30 drawn "$size" "$want"); then
+        bar_shot
+        cp "$E2E_TMP/bar.png" "$SHOTS/tray-waybar-$size.png" 2>/dev/null
+        e2e_fail "waybar does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/bar.png" "$size" 2>&1)"
+    fi
+    read -r LOAD LEVEL _ <<<"$sample"
+}
+mkdir -p "$SHOTS"
+
+start_bar ""
+"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
+APP_PID=$!
+E2E_PIDS+=($APP_PID)
+ITEM=$(e2e_wait_output 20 item) || e2e_fail "no item registered with waybar"
+e2e_log "item $ITEM, icon $(bus get-property "$ITEM" /StatusNotifierItem \
+    org.kde.StatusNotifierItem IconName | jq -r .data)"
+
+# waybar's default size is 16: the 16 px file of the theme, as it is.
+check_drawn 16
+e2e_log "default size: waybar draws $LEVEL for CPU Usage: $LOAD % sharp"
+cp "$E2E_TMP/bar.png" "$SHOTS/tray-waybar-16.png"
+# A new picture is a new name: waybar follows it (skipped where the machine is busy already).
+if [ "$LEVEL" != LEVEL090 ] && [ "$LEVEL" != LEVEL100 ]; then
+    e2e_load
+    check_drawn 16 'LEVEL(090|100)'
+    e2e_unload
+    e2e_log "under load: waybar draws $LEVEL for CPU Usage: $LOAD % sharp"
+else
+    e2e_log "the machine is busy already: no second picture to follow"
+fi
+
+# icon-size 24: the 24 px file, the 16 px gauge centred, nothing scaled.
+e2e_stop_pid "$BAR_PID"
+start_bar 24
+e2e_wait_output 20 item >/dev/null || e2e_fail "the item did not come back to the new waybar"
+check_drawn 24
+e2e_log "icon-size 24: waybar draws $LEVEL for CPU Usage: $LOAD % sharp"
+cp "$E2E_TMP/bar.png" "$SHOTS/tray-waybar-24.png"
+exit 0
