@@ -28,17 +28,23 @@ tooltip_load()
     e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
         sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
 }
-# "LEVEL SHARP NAME THEME_LEVEL": the pixmaps' gauge, whether every size is a whole-multiple
-# copy, the icon name, and the gauge that the theme holds under that name at every size of
-# the pixmaps, each file the same image as the pixmap of its size ("none" if any differs).
+# "LEVEL SHARP NAME": the pixmaps' gauge, whether every size is a whole-multiple copy, and
+# the icon name; the pixmaps stay in pixmap.json for themed_level.
 icon_level()
 {
-    local name theme
+    local name
     e2e_sni_property "$ITEM" IconPixmap >"$E2E_TMP/pixmap.json" &&
-        name=$(e2e_sni_property "$ITEM" IconName | jq -r '.data') &&
-        theme=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data') || return 1
-    echo "$("$E2E_PYTHON" "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json") $name" \
-        "$("$E2E_PYTHON" "$HERE/gauge.py" theme "$theme" "$name" "$E2E_TMP/pixmap.json")"
+        name=$(e2e_sni_property "$ITEM" IconName | jq -r '.data') || return 1
+    echo "$("$E2E_PYTHON" "$HERE/gauge.py" sni "$E2E_TMP/pixmap.json") $name"
+}
+# The gauge that the theme holds under NAME at every size of the pixmaps last read, each file
+# the same image as the pixmap of its size ("none" if any differs). Files do not change
+# while the item lives, so this is read outside the sample.
+themed_level()
+{
+    local theme
+    theme=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data') || return 1
+    "$E2E_PYTHON" "$HERE/gauge.py" theme "$theme" "$1" "$E2E_TMP/pixmap.json"
 }
 # The level that the tick computes from a load: nearest ten, ties to even.
 level_of()
@@ -47,21 +53,23 @@ level_of()
     if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
     printf 'LEVEL%03d' $((t * 10))
 }
-# Icon and tooltip of one sample: no change was signalled while they were read (the tooltip
-# read before and after the image could agree across two ticks that changed the image).
-signals() { grep -c '^signal New' "$E2E_TMP/watcher.log"; }
+# Icon and tooltip of one level: no new image was signalled while they were read, and the
+# tooltips read before and after the image give the same level (the text itself may move
+# on within a level every tick, and the image reads take longer than a tick).
+signals() { grep -c '^signal NewIcon' "$E2E_TMP/watcher.log"; }
 consistent_sample()
 {
     local a b icon before
     before=$(signals)
     a=$(tooltip_load) && icon=$(icon_level) && b=$(tooltip_load) || return 1
     sleep 0.2 # a signal sent during the reads reaches the watcher's log
-    [ "$a" = "$b" ] && [ "$(signals)" = "$before" ] || return 1
+    [ "$(level_of "$a")" = "$(level_of "$b")" ] && [ "$(signals)" = "$before" ] || return 1
     echo "$a $icon"
 }
 
 SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip and icon"
-read -r LOAD LEVEL SHARP NAME THEMED <<<"$SAMPLE"
+read -r LOAD LEVEL SHARP NAME <<<"$SAMPLE"
+THEMED=$(themed_level "$NAME")
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
 # Hosts that take the pixmaps draw the entry nearest to their slot and scale it themselves:
@@ -90,7 +98,8 @@ busy_sample()
     grep -qE ' LEVEL(090|100) ' <<<"$s " && echo "$s"
 }
 SAMPLE=$(e2e_wait_output 20 busy_sample) || e2e_fail "under load: $(consistent_sample)"
-read -r LOAD LEVEL SHARP NAME THEMED <<<"$SAMPLE"
+read -r LOAD LEVEL SHARP NAME <<<"$SAMPLE"
+THEMED=$(themed_level "$NAME")
 [ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$NAME" = "quorvane-${LEVEL,,}" ] && [ "$THEMED" = "$LEVEL" ] ||
     e2e_fail "under load: IconName \"$NAME\" with $THEMED in the theme for $LEVEL"
