@@ -49,16 +49,25 @@ void TForm::SetCaption(const std::string& caption)
     if (isVisible() || !m_captionGiven) {
         m_captionGiven = true;
         m_pendingCaption.reset();
-        setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+        passCaption(caption);
     } else {
         m_pendingCaption = caption;
     }
 }
 
+// The statistics window sets its caption on every sample, mostly to the text it has.
+void TForm::passCaption(const std::string& caption)
+{
+    if (m_passedCaption && *m_passedCaption == caption)
+        return;
+    m_passedCaption = caption;
+    setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+}
+
 void TForm::setVisible(bool visible)
 {
     if (visible && m_pendingCaption) {
-        setWindowTitle(QString::fromLocal8Bit(m_pendingCaption->c_str()));
+        passCaption(*m_pendingCaption);
         m_pendingCaption.reset();
     }
     QWidget::setVisible(visible);

@@ -157,6 +157,7 @@ private:
     void endModal();
     QSize frameExtent() const;
     void realign();
+    void passCaption(const std::string& caption);
 
     HWND m_handle = 0;
     TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
@@ -167,6 +168,7 @@ private:
     // caption is passed on at once, so that hidden windows carry the form's title (another
     // instance looks for it).
     std::optional<std::string> m_pendingCaption;
+    std::optional<std::string> m_passedCaption; // the text Qt has, as it was given
     bool m_captionGiven = false;
     TPosition m_position = TPosition::poDesigned;
     bool m_shownBefore = false;

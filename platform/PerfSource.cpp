@@ -2,7 +2,12 @@
 
 #include "FileRead.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -68,16 +73,39 @@ PerfSource::PerfSource(std::string procRoot)
 {
 }
 
+PerfSource::~PerfSource()
+{
+    if (m_statFd >= 0)
+        ::close(m_statFd);
+}
+
 bool PerfSource::available() const { return ::access(m_statPath.c_str(), R_OK) == 0; }
 
-std::optional<CpuTimes> PerfSource::readTimes() const
+std::optional<CpuTimes> PerfSource::readTimes()
 {
     // The cpu line comes first; 512 bytes hold it on any machine.
     char buffer[512];
-    const auto n = ReadFilePrefix(m_statPath, buffer, sizeof buffer);
-    if (!n)
-        return std::nullopt;
-    return parseProcStat(buffer, *n);
+    // A plain file (a copied tree, the tests) may have been removed or replaced since it was
+    // opened: then it is read again by name, and absent when it is not there.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_statFd < 0) {
+            m_statFd = ::open(m_statPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (m_statFd < 0)
+                return std::nullopt;
+            struct statfs fs {};
+            m_statIsProc = ::fstatfs(m_statFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+        }
+        ssize_t n = 0;
+        do
+            n = ::pread(m_statFd, buffer, sizeof buffer, 0);
+        while (n < 0 && errno == EINTR);
+        struct stat st {};
+        if (n >= 0 && (m_statIsProc || (::fstat(m_statFd, &st) == 0 && st.st_nlink > 0)))
+            return parseProcStat(buffer, static_cast<std::size_t>(n));
+        ::close(m_statFd);
+        m_statFd = -1;
+    }
+    return std::nullopt;
 }
 
 void PerfSource::startStat()
@@ -119,7 +147,6 @@ void PerfSource::publish(InProcessRegistry& registry)
 {
     if (!available())
         return;
-    const auto always = [] { return true; };
     const auto action = [](auto fn) {
         return [fn]() -> std::optional<std::vector<BYTE>> {
             fn();
@@ -127,20 +154,18 @@ void PerfSource::publish(InProcessRegistry& registry)
         };
     };
     const std::string key = "PerfStats";
-    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StartSrv", "KERNEL", REG_BINARY, 4, always,
+    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StartSrv", "KERNEL", REG_BINARY, 4,
                              action([this] { startServer(); }));
-    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StartStat", "KERNEL\\CPUUsage", REG_BINARY,
-                             4, always, action([this] { startStat(); }));
-    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StopSrv", "KERNEL", REG_BINARY, 4, always,
+    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StartStat", "KERNEL\\CPUUsage", REG_BINARY, 4,
+                             action([this] { startStat(); }));
+    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StopSrv", "KERNEL", REG_BINARY, 4,
                              action([this] { stopServer(); }));
     registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StopStat", "KERNEL\\CPUUsage", REG_BINARY, 4,
-                             always, action([this] { stopStat(); }));
+                             action([this] { stopStat(); }));
     // A statistics file that goes away later reads as absent, as on a machine without /proc:
     // the value is not there, rather than there and failing on every tick.
-    const auto statReadable = [this] { return available(); };
-    const auto loadAvgReadable = [this] { return ::access(m_loadAvgPath.c_str(), R_OK) == 0; };
     registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4, statReadable,
+        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4,
         [this]() -> std::optional<std::vector<BYTE>> {
             const auto usage = cpuUsage();
             if (!usage)
@@ -148,7 +173,7 @@ void PerfSource::publish(InProcessRegistry& registry)
             return littleEndian(*usage);
         });
     registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4, loadAvgReadable,
+        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4,
         [this]() -> std::optional<std::vector<BYTE>> {
             const auto count = threads();
             if (!count)

@@ -24,6 +24,9 @@ std::optional<std::int32_t> parseLoadAvgTasks(const std::string& text);
 class PerfSource {
 public:
     explicit PerfSource(std::string procRoot);
+    ~PerfSource();
+    PerfSource(const PerfSource&) = delete;
+    PerfSource& operator=(const PerfSource&) = delete;
 
     // /proc/stat can be read: the statistics exist on this machine.
     bool available() const;
@@ -48,9 +51,11 @@ public:
     void publish(InProcessRegistry& registry);
 
 private:
-    std::optional<CpuTimes> readTimes() const;
+    std::optional<CpuTimes> readTimes();
 
     std::string m_statPath;
+    int m_statFd = -1;         // kept open between reads: one pread per sample
+    bool m_statIsProc = false; // on procfs, where a file is never removed under us
     std::string m_loadAvgPath;
     std::optional<CpuTimes> m_previous;
     std::int32_t m_lastUsage = 0;

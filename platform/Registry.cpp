@@ -35,7 +35,6 @@ struct InProcessRegistry::Node {
         DWORD type = REG_BINARY;
         std::vector<BYTE> data;
         DWORD dynamicSize = 0;
-        std::function<bool()> exists;
         Producer produce;
     };
     std::string path;
@@ -55,7 +54,7 @@ InProcessRegistry::Node* InProcessRegistry::resolve(HKEY key) const
         return root.get();
     }
     auto it = m_handles.find(key);
-    return it == m_handles.end() ? nullptr : it->second;
+    return it == m_handles.end() ? nullptr : it->second.node;
 }
 
 InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& path,
@@ -87,7 +86,7 @@ InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& 
 HKEY InProcessRegistry::newHandle(Node* node)
 {
     const HKEY handle = m_nextHandle++;
-    m_handles.emplace(handle, node);
+    m_handles.emplace(handle, Handle{node, {}});
     return handle;
 }
 
@@ -95,6 +94,7 @@ void InProcessRegistry::setValue(HKEY root, const std::string& keyPath,
                                  const std::string& valueName, DWORD type, std::vector<BYTE> data)
 {
     Node* node = walk(resolve(root), keyPath, true);
+    forgetProduced();
     Node::Value value;
     value.type = type;
     value.data = std::move(data);
@@ -103,13 +103,13 @@ void InProcessRegistry::setValue(HKEY root, const std::string& keyPath,
 
 void InProcessRegistry::setDynamicValue(HKEY root, const std::string& keyPath,
                                         const std::string& valueName, DWORD type, DWORD size,
-                                        std::function<bool()> exists, Producer produce)
+                                        Producer produce)
 {
     Node* node = walk(resolve(root), keyPath, true);
+    forgetProduced();
     Node::Value value;
     value.type = type;
     value.dynamicSize = size;
-    value.exists = std::move(exists);
     value.produce = std::move(produce);
     node->values[valueName] = std::move(value);
 }
@@ -117,8 +117,18 @@ void InProcessRegistry::setDynamicValue(HKEY root, const std::string& keyPath,
 void InProcessRegistry::removeValue(HKEY root, const std::string& keyPath,
                                     const std::string& valueName)
 {
-    if (Node* node = walk(resolve(root), keyPath, false))
+    if (Node* node = walk(resolve(root), keyPath, false)) {
+        forgetProduced();
         node->values.erase(valueName);
+    }
+}
+
+// Values produced through open handles are known by their address, which a replaced value
+// may take again.
+void InProcessRegistry::forgetProduced()
+{
+    for (auto& [key, handle] : m_handles)
+        handle.produced.clear();
 }
 
 bool InProcessRegistry::keyExists(HKEY root, const std::string& keyPath) const
@@ -159,10 +169,10 @@ LONG InProcessRegistry::queryValue(HKEY key, const std::string& valueName, DWORD
     if (it == node->values.end())
         return ERROR_FILE_NOT_FOUND;
     const Node::Value& value = it->second;
-    const bool dynamic = static_cast<bool>(value.produce);
-    if (dynamic && value.exists && !value.exists())
-        return ERROR_FILE_NOT_FOUND;
-    const DWORD valueSize = dynamic ? value.dynamicSize : static_cast<DWORD>(value.data.size());
+    if (value.produce)
+        return queryDynamic(key, node->path, valueName, &value, value.type, value.dynamicSize,
+                            value.produce, type, data, size);
+    const auto valueSize = static_cast<DWORD>(value.data.size());
     if (type)
         *type = value.type;
     if (!data) {
@@ -177,19 +187,51 @@ LONG InProcessRegistry::queryValue(HKEY key, const std::string& valueName, DWORD
     }
     if (m_observer)
         m_observer(node->path, valueName);
-    if (dynamic) {
-        const std::optional<std::vector<BYTE>> bytes = value.produce();
-        if (!bytes)
-            return ERROR_FILE_NOT_FOUND;
-        const DWORD n = std::min<DWORD>(static_cast<DWORD>(bytes->size()), *size);
-        std::memcpy(data, bytes->data(), n);
-        *size = n;
-        return ERROR_SUCCESS;
-    }
     // An empty value's data() may be null, which memcpy must not get even for 0 bytes.
     if (valueSize > 0)
         std::memcpy(data, value.data.data(), valueSize);
     *size = valueSize;
+    return ERROR_SUCCESS;
+}
+
+// The value is produced once for the queries of one read (sizes, then the data) through one
+// handle: whether it is there is then known from the production itself, with no check of its
+// own on every query. The data query hands it over, so the next read produces anew.
+LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
+                                     const std::string& valueName, const void* valueId,
+                                     DWORD valueType, DWORD valueSize, const Producer& produce,
+                                     DWORD* type, BYTE* data, DWORD* size)
+{
+    auto handle = m_handles.find(key);
+    std::optional<std::vector<BYTE>> bytes;
+    if (handle != m_handles.end()) {
+        auto held = handle->second.produced.find(valueId);
+        if (held != handle->second.produced.end()) {
+            bytes = std::move(held->second);
+            handle->second.produced.erase(held);
+        }
+    }
+    const bool asksData = data != nullptr && size != nullptr && *size >= valueSize;
+    if (asksData && m_observer)
+        m_observer(path, valueName);
+    if (!bytes)
+        bytes = produce();
+    // Nothing to give reads as absent, and is not remembered: the next query asks again.
+    if (!bytes)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = valueType;
+    if (!asksData) {
+        if (size)
+            *size = valueSize;
+        // A size query, or too small a buffer: the value stays produced for the data query.
+        if (handle != m_handles.end())
+            handle->second.produced[valueId] = std::move(*bytes);
+        return data ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    }
+    const DWORD n = std::min<DWORD>(static_cast<DWORD>(bytes->size()), *size);
+    std::memcpy(data, bytes->data(), n);
+    *size = n;
     return ERROR_SUCCESS;
 }
 

@@ -49,8 +49,9 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD access, HKEY* result);
 LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* type, BYTE* data, DWORD* size);
 LONG RegCloseKey(HKEY key);
 
-// A registry held in memory. Values are fixed bytes or are produced when their data is read
-// (dynamic values: asking for type and size does not produce them).
+// A registry held in memory. Values are fixed bytes or are produced when they are read
+// (dynamic values): once for the queries of one read through a handle, from its first query
+// (type and size) to its data query. A producer that has nothing to give reads as absent.
 class InProcessRegistry final : public IRegistry {
 public:
     using Producer = std::function<std::optional<std::vector<BYTE>>()>;
@@ -63,7 +64,7 @@ public:
     void setValue(HKEY root, const std::string& keyPath, const std::string& valueName, DWORD type,
                   std::vector<BYTE> data);
     void setDynamicValue(HKEY root, const std::string& keyPath, const std::string& valueName,
-                         DWORD type, DWORD size, std::function<bool()> exists, Producer produce);
+                         DWORD type, DWORD size, Producer produce);
     void removeValue(HKEY root, const std::string& keyPath, const std::string& valueName);
     bool keyExists(HKEY root, const std::string& keyPath) const;
     void setReadObserver(ReadObserver observer) { m_observer = std::move(observer); }
@@ -81,9 +82,18 @@ private:
     Node* resolve(HKEY key) const;
     Node* walk(Node* from, const std::string& path, bool create) const;
     HKEY newHandle(Node* node);
+    void forgetProduced();
+    LONG queryDynamic(HKEY key, const std::string& path, const std::string& valueName,
+                      const void* valueId, DWORD valueType, DWORD valueSize,
+                      const Producer& produce, DWORD* type, BYTE* data, DWORD* size);
 
+    // An open key, and the dynamic values produced through it that wait for their data query.
+    struct Handle {
+        Node* node;
+        std::map<const void*, std::vector<BYTE>> produced; // by the value they are of
+    };
     std::map<HKEY, std::unique_ptr<Node>> m_roots;
-    std::map<HKEY, Node*> m_handles;
+    std::map<HKEY, Handle> m_handles;
     HKEY m_nextHandle = 0x1000;
     ReadObserver m_observer;
 };

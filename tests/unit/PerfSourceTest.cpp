@@ -26,6 +26,12 @@ public:
     }
     void writeLoadAvg(const std::string& text) { std::ofstream(m_dir.file("loadavg")) << text; }
     void removeStat() { std::remove(m_dir.file("stat").c_str()); }
+    // As an atomic writer does: a new file renamed over the old one.
+    void replaceStat(const std::string& cpuFields)
+    {
+        std::ofstream(m_dir.file("stat.new")) << "cpu  " << cpuFields << "\n";
+        std::rename(m_dir.file("stat.new").c_str(), m_dir.file("stat").c_str());
+    }
 
 private:
     TempDir m_dir;
@@ -163,6 +169,11 @@ TEST_F(PublishedPerfSource, AStatisticsFileThatGoesAwayLaterReadsAsAbsentWithout
     proc.writeStat("130 0 100 970 0 0 0 0 0 0");
     EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", &value, 4), 4);
     EXPECT_EQ(value, 30);
+
+    // Replaced by another file: the new one is read at once, with no absent read between.
+    proc.replaceStat("140 0 100 1060 0 0 0 0 0 0");
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", &value, 4), 4);
+    EXPECT_EQ(value, 10);
 }
 
 } // namespace

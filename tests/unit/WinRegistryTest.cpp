@@ -74,6 +74,37 @@ TEST_F(WinRegistryTest, MissingSubKeyOrValueGivesZeroAndLeavesBufferAlone)
     EXPECT_EQ(buffer, (std::array<BYTE, 4>{9, 9, 9, 9}));
 }
 
+// A produced value is made once per read (its size and its data come from the same
+// production), and a producer with nothing to give reads as absent: no bytes, no error.
+TEST_F(WinRegistryTest, AProducedValueIsMadeOncePerReadAndNothingReadsAsAbsent)
+{
+    int produced = 0;
+    bool present = true;
+    registry.setDynamicValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage",
+                             REG_BINARY, 4, [&]() -> std::optional<std::vector<BYTE>> {
+                                 if (!present)
+                                     return std::nullopt;
+                                 const auto n = static_cast<BYTE>(++produced);
+                                 return std::vector<BYTE>{n, 0, 0, 0};
+                             });
+    TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
+    std::array<BYTE, 4> buffer = {9, 9, 9, 9};
+    for (BYTE expected : {1, 2}) {
+        EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 4);
+        EXPECT_EQ(buffer, (std::array<BYTE, 4>{expected, 0, 0, 0}));
+    }
+    EXPECT_EQ(produced, 2);
+
+    present = false;
+    buffer = {9, 9, 9, 9};
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 0);
+    EXPECT_EQ(buffer, (std::array<BYTE, 4>{9, 9, 9, 9}));
+    present = true;
+    EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 4);
+    EXPECT_EQ(buffer, (std::array<BYTE, 4>{3, 0, 0, 0}));
+    EXPECT_EQ(registry.openHandleCount(), 1u);
+}
+
 TEST_F(WinRegistryTest, LeadingBackslashOpensFromTheRoot)
 {
     registry.setValue(HKEY_DYN_DATA, "StatData", "V", REG_BINARY, {1, 0, 0, 0});
