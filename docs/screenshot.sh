@@ -5,15 +5,27 @@
 #                    menu open;
 #   quorvane-2x.png  the statistics window alone at 192 dpi, where pixel-drawn windows double.
 # The chart shows the load of the whole machine: take them on a quiet machine (the script
-# refuses above a load average of 0.5 unless FORCE=1).
+# refuses when more than 5 % of the CPU time is busy, unless FORCE=1).
 #   docs/screenshot.sh QUORVANE_BINARY [OUT_DIR]      (default: docs/)
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 QUORVANE=${1:?usage: screenshot.sh QUORVANE_BINARY [OUT_DIR]}
 OUT=${2:-$(cd "$(dirname "$0")" && pwd)}
 
-load=$(cut -d' ' -f1 /proc/loadavg)
-if [ "${FORCE:-0}" != 1 ] && awk -v l="$load" 'BEGIN { exit !(l > 0.5) }'; then
-    echo "the machine is busy (load average $load): the chart would show that; FORCE=1 to go on" >&2
+# How busy the machine is now: % of all CPU time over two seconds.
+busy_percent()
+{
+    local a b
+    read -r -a a < <(head -n1 /proc/stat)
+    sleep 2
+    read -r -a b < <(head -n1 /proc/stat)
+    local total=0 idle i
+    for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
+    idle=$((b[4] - a[4] + b[5] - a[5]))
+    echo $(((total - idle) * 100 / (total > 0 ? total : 1)))
+}
+busy=$(busy_percent)
+if [ "${FORCE:-0}" != 1 ] && [ "$busy" -gt 5 ]; then
+    echo "the machine is busy ($busy % of its CPU time): the chart would show that; FORCE=1 to go on" >&2
     exit 1
 fi
 
