@@ -4,7 +4,8 @@
 #   scripts/deps.sh test   the above + GoogleTest/Benchmark, Xvfb, a window manager, tray
 #                          hosts (xfce4-panel and lxqt-panel: real StatusNotifierItem
 #                          hosts), xdotool, X utilities, ImageMagick, D-Bus tools, sysstat,
-#                          clang (fuzzing), desktop-file/AppStream validators, Debian
+#                          clang (fuzzing), clang-format and clang-tidy (style checks),
+#                          desktop-file/AppStream validators, Debian
 #                          package tools (CPack's .deb and its library dependencies,
 #                          lintian and man-db for checking it),
 #                          the peers and tracer of the whole-program benchmark, and
@@ -19,7 +20,7 @@ run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel lxqt-panel openbox dbus dbus-x11
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
-           lintian man-db
+           lintian man-db clang-format-14 clang-tidy-14
            xosview gkrellm conky-std strace xclip tesseract-ocr tesseract-ocr-eng python3
            sway qt6-wayland xwayland waybar grim)
 pkgs=("${run_pkgs[@]}")
