@@ -30,8 +30,8 @@ template <class Control> void place(Control& control, int left, int top, int wid
     control.SetBounds(ScaleDesign(left), ScaleDesign(top), ScaleDesign(width), ScaleDesign(height));
 }
 
-std::unique_ptr<TPanel> makePanel(QWidget* parent, TComponent* owner, int left, int top,
-                                  int width, int height, const char* caption)
+std::unique_ptr<TPanel> makePanel(QWidget* parent, TComponent* owner, int left, int top, int width,
+                                  int height, const char* caption)
 {
     auto panel = std::make_unique<TPanel>(parent, owner);
     place(*panel, left, top, width, height);

@@ -1,7 +1,7 @@
 #include "Main.h"
 
-#include "Graphic.h"
 #include "Abouttpu.h"
+#include "Graphic.h"
 #include "Options.h"
 #include "SysInfoReport.h"
 #include "platform/Application.h"
@@ -29,10 +29,9 @@ const char* const kStatsKey = "PerfStats";
 
 std::int32_t fromLittleEndian(const BYTE* b)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                     static_cast<std::uint32_t>(b[1]) << 8 |
-                                     static_cast<std::uint32_t>(b[2]) << 16 |
-                                     static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 } // namespace
@@ -284,6 +283,6 @@ void TForm1::Properties1Click(TComponent*)
     }
     // After OK, Cancel, the close box and a failed write alike.
     if (Form2)
-        SpanText = ChartSpanText(Form2->Image1->Width(),
-                                 static_cast<std::int32_t>(Timer1->Interval()));
+        SpanText =
+            ChartSpanText(Form2->Image1->Width(), static_cast<std::int32_t>(Timer1->Interval()));
 }

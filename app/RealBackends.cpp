@@ -2,11 +2,11 @@
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
+#include "platform/FileProfile.h"
 #include "platform/Help.h"
 #include "platform/Mutex.h"
 #include "platform/NotifyArea.h"
 #include "platform/PerfSource.h"
-#include "platform/FileProfile.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Registry.h"
 #include "platform/ShellOpen.h"
@@ -38,19 +38,19 @@ private:
 struct RealBackends::Parts {
     // The performance statistics of this machine, served under the dynamic root.
     InProcessRegistry registry;
-    PerfSource perf{"/proc"};
-    ScopedBackend<IRegistry> registryScope{registry};
-    Installed<IWindowing> windowing{MakeQtWindowing()};
-    Installed<IDialogs> dialogs{MakeQtDialogs()};
-    Installed<INotifyArea> notifyArea{MakeQtNotifyArea()};
+    PerfSource perf {"/proc"};
+    ScopedBackend<IRegistry> registryScope {registry};
+    Installed<IWindowing> windowing {MakeQtWindowing()};
+    Installed<IDialogs> dialogs {MakeQtDialogs()};
+    Installed<INotifyArea> notifyArea {MakeQtNotifyArea()};
     // The help viewer window goes with this object, before the QApplication.
-    Installed<IHelp> help{std::make_unique<ViewerHelp>()};
-    Installed<IMutexes> mutexes{
+    Installed<IHelp> help {std::make_unique<ViewerHelp>()};
+    Installed<IMutexes> mutexes {
         std::make_unique<FileLockMutexes>(FileLockMutexes::runtimeDirFromEnvironment(), "/tmp")};
-    Installed<IPrivateProfile> profiles{std::make_unique<FileProfile>(defaultProfileDirectory())};
-    Installed<ISystemInfo> systemInfo{std::make_unique<LinuxSystemInfo>()};
-    Installed<ITopLevelWindows> topLevelWindows{MakeXcbTopLevelWindows()};
-    Installed<IShellOpen> shellOpen{MakeDesktopShellOpen()};
+    Installed<IPrivateProfile> profiles {std::make_unique<FileProfile>(defaultProfileDirectory())};
+    Installed<ISystemInfo> systemInfo {std::make_unique<LinuxSystemInfo>()};
+    Installed<ITopLevelWindows> topLevelWindows {MakeXcbTopLevelWindows()};
+    Installed<IShellOpen> shellOpen {MakeDesktopShellOpen()};
 };
 
 RealBackends::RealBackends() : m_parts(std::make_unique<Parts>())

@@ -25,38 +25,25 @@ std::string signed32(DWORD value) { return std::to_string(static_cast<std::int32
 const char* PlatformName(DWORD platformId)
 {
     switch (platformId) {
-    case VER_PLATFORM_WIN32s:
-        return "Windows 3.1";
-    case VER_PLATFORM_WIN32_WINDOWS:
-        return "Windows 95";
-    case VER_PLATFORM_WIN32_NT:
-        return "Windows NT";
-    case VER_PLATFORM_LINUX:
-        return "Linux";
-    default:
-        return "";
+    case VER_PLATFORM_WIN32s: return "Windows 3.1";
+    case VER_PLATFORM_WIN32_WINDOWS: return "Windows 95";
+    case VER_PLATFORM_WIN32_NT: return "Windows NT";
+    case VER_PLATFORM_LINUX: return "Linux";
+    default: return "";
     }
 }
 
 const char* ProcessorName(DWORD processorType)
 {
     switch (processorType) {
-    case PROCESSOR_INTEL_386:
-        return "80386";
-    case PROCESSOR_INTEL_486:
-        return "80486";
-    case PROCESSOR_INTEL_PENTIUM:
-        return "Pentium";
-    case PROCESSOR_MIPS_R4000:
-        return "MIPS R4000";
-    case PROCESSOR_ALPHA_21064:
-        return "ALPHA 21064";
-    case PROCESSOR_AMD_X8664:
-        return "x86-64";
-    case PROCESSOR_ARM64:
-        return "ARM64";
-    default:
-        return "";
+    case PROCESSOR_INTEL_386: return "80386";
+    case PROCESSOR_INTEL_486: return "80486";
+    case PROCESSOR_INTEL_PENTIUM: return "Pentium";
+    case PROCESSOR_MIPS_R4000: return "MIPS R4000";
+    case PROCESSOR_ALPHA_21064: return "ALPHA 21064";
+    case PROCESSOR_AMD_X8664: return "x86-64";
+    case PROCESSOR_ARM64: return "ARM64";
+    default: return "";
     }
 }
 

@@ -187,8 +187,7 @@ int main(int argc, char** argv)
     }
     // A file changed within the last few seconds is checked byte by byte on every read; at a
     // real start-up the file is older than that.
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        platform::kProfileSettleMs + 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(platform::kProfileSettleMs + 100));
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

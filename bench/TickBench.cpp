@@ -3,8 +3,8 @@
 // /proc/stat alone. Prints both and their ratio; the goal is a tick within 3 x the floor.
 
 #include "app/Main.h"
-#include "app/Startup.h"
 #include "app/RealBackends.h"
+#include "app/Startup.h"
 #include "platform/Application.h"
 #include "platform/PerfSource.h"
 

@@ -24,14 +24,16 @@ using Clock = std::chrono::steady_clock;
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
     return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 std::optional<uint32_t> windowPid(xcb_connection_t* c, xcb_window_t w, xcb_atom_t pidAtom)
 {
     auto cookie = xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, cookie, nullptr), &std::free);
     if (!r || xcb_get_property_value_length(r.get()) != 4)
         return std::nullopt;
     return *static_cast<uint32_t*>(xcb_get_property_value(r.get()));
@@ -62,20 +64,22 @@ double runOnce(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, char*
             fd_set set;
             FD_ZERO(&set);
             FD_SET(fd, &set);
-            timeval tv{0, 100000};
+            timeval tv {0, 100000};
             select(fd + 1, &set, nullptr, nullptr, &tv);
             continue;
         }
         const auto type = e->response_type & 0x7f;
         if (type == XCB_REPARENT_NOTIFY && icon == XCB_WINDOW_NONE) {
             auto* ev = reinterpret_cast<xcb_reparent_notify_event_t*>(e);
-            if (ev->parent != root && windowPid(c, ev->window, pidAtom) == static_cast<uint32_t>(pid)) {
+            if (ev->parent != root &&
+                windowPid(c, ev->window, pidAtom) == static_cast<uint32_t>(pid)) {
                 icon = ev->window;
                 const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
                 xcb_change_window_attributes(c, icon, XCB_CW_EVENT_MASK, &mask);
                 xcb_flush(c);
                 if (viewable(c, icon))
-                    result = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    result =
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             }
         } else if (type == XCB_MAP_NOTIFY && icon != XCB_WINDOW_NONE) {
             if (reinterpret_cast<xcb_map_notify_event_t*>(e)->window == icon)

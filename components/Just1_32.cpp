@@ -17,7 +17,8 @@ std::string ProgramFileName(const std::string& programPath)
     // '/' is this system's only directory separator: ':' and '\' are ordinary characters
     // of a Linux file name.
     const std::size_t slash = programPath.find_last_of('/');
-    const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    const std::string name =
+        slash == std::string::npos ? programPath : programPath.substr(slash + 1);
     return name.substr(0, 255);
 }
 

@@ -131,11 +131,8 @@ void TTrayIcon::WndProc(TMessage& message)
             if (OnDblClick)
                 OnDblClick(this);
             break;
-        case WM_RBUTTONUP:
-            PopupAtCursor();
-            break;
-        default:
-            break;
+        case WM_RBUTTONUP: PopupAtCursor(); break;
+        default: break;
         }
     } else {
         message.Result = DefWindowProcA(FWindowHandle, message.Msg, message.WParam, message.LParam);

@@ -13,8 +13,9 @@
 #include <string>
 
 // The right-click event: the button, the shift state and the cursor in screen coordinates.
-using TTrayMouseEvent = std::function<void(platform::TComponent* sender, platform::TMouseButton button,
-                                           platform::TShiftState shift, int x, int y)>;
+using TTrayMouseEvent =
+    std::function<void(platform::TComponent* sender, platform::TMouseButton button,
+                       platform::TShiftState shift, int x, int y)>;
 
 class TTrayIcon final : public platform::TComponent {
 public:

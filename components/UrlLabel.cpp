@@ -48,8 +48,8 @@ void TUrlLabel::Click()
     if (platform::Trim(target).empty())
         return;
     // The result is not looked at: a target nobody handles simply opens nothing.
-    ShellExecuteA(Application ? Application->Handle() : 0, "open", target.c_str(), nullptr,
-                  nullptr, SW_SHOWNORMAL);
+    ShellExecuteA(Application ? Application->Handle() : 0, "open", target.c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
 }
 
 void TUrlLabel::MouseDown(TMouseButton button, int x, int y)

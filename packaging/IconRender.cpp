@@ -25,8 +25,8 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         const QString file = dir + QStringLiteral("/%1.png").arg(size);
-        const QImage image = size > 0 ? platform::wholeMultipleImage(drawings, QSize(size, size))
-                                      : QImage();
+        const QImage image =
+            size > 0 ? platform::wholeMultipleImage(drawings, QSize(size, size)) : QImage();
         if (image.width() != size || !image.save(file, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;

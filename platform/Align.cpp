@@ -23,8 +23,8 @@ QRect AlignRect(QWidget* parent)
 void AlignControls(QWidget* parent, const QRect& clientRect)
 {
     QRect rest = clientRect;
-    for (TAlign kind : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
-                        TAlign::alClient}) {
+    for (TAlign kind :
+         {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
         for (QObject* child : parent->children()) {
             auto* control = dynamic_cast<TAlignedControl*>(child);
             if (!control || control->Align() != kind)
@@ -48,8 +48,7 @@ void AlignControls(QWidget* parent, const QRect& clientRect)
                 r.setLeft(rest.right() + 1 - size.width());
                 rest.setRight(r.left() - 1);
                 break;
-            default:
-                break;
+            default: break;
             }
             control->placeAt(r);
         }

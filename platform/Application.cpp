@@ -164,9 +164,8 @@ void TApplication::ShowExceptionMessage(const std::string& message)
         text += '.';
     if (m_reportOpen) {
         // Reported when the open box closes; what is already open or waiting is not repeated.
-        if (text != m_openReport &&
-            std::find(m_waitingReports.begin(), m_waitingReports.end(), text) ==
-                m_waitingReports.end())
+        if (text != m_openReport && std::find(m_waitingReports.begin(), m_waitingReports.end(),
+                                              text) == m_waitingReports.end())
             m_waitingReports.push_back(text);
         return;
     }

@@ -152,7 +152,10 @@ std::int64_t NowNanoseconds()
     return Nanoseconds(t);
 }
 
-bool MakeSafeDirectory(const std::string& dir) { return makeDirectories(dir) && safeDirectory(dir); }
+bool MakeSafeDirectory(const std::string& dir)
+{
+    return makeDirectories(dir) && safeDirectory(dir);
+}
 
 std::optional<std::string> WriteTarget(const std::string& path)
 {

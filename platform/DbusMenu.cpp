@@ -184,7 +184,7 @@ uint DbusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
         // An item of a flat menu has no children.
         layout = root.children.at(parentId - 1);
     } else {
-        layout = DbusMenuLayoutItem{parentId, {}, {}};
+        layout = DbusMenuLayoutItem {parentId, {}, {}};
     }
     return m_revision;
 }
@@ -256,11 +256,8 @@ bool DbusMenu::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::ActionAdded:
     case QEvent::ActionRemoved:
-    case QEvent::ActionChanged:
-        changed();
-        break;
-    default:
-        break;
+    case QEvent::ActionChanged: changed(); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -105,7 +105,7 @@ private:
     void changed();
 
     QPointer<QMenu> m_menu;
-    QDBusConnection m_bus{QString()};
+    QDBusConnection m_bus {QString()};
     QString m_path;
     uint m_revision = 1;
     bool m_updatePending = false;

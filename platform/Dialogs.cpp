@@ -45,8 +45,8 @@ public:
         box->setAttribute(Qt::WA_DeleteOnClose, false);
         box->setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
         // The report's line breaks are CR LF; Qt wants LF.
-        box->setText(QString::fromLocal8Bit(text.c_str()).replace(QStringLiteral("\r\n"),
-                                                                   QStringLiteral("\n")));
+        box->setText(QString::fromLocal8Bit(text.c_str())
+                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         box->setStandardButtons(QMessageBox::Ok);
         if (flags & MB_ICONERROR)
             box->setIcon(QMessageBox::Critical);

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QStringList>
 
 #include <xcb/xcb.h>
@@ -160,12 +160,14 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
     // Whole factors only: from 96 up to below 192 dpi windows keep their pixel size (the
     // text still follows the DPI), at 192 they double. A fraction would smear one-pixel
     // lines and the chart's samples.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
 
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return; // the user chose on the command line
-    const DisplayChoice choice = ChooseDisplay(environment("QT_QPA_PLATFORM"), DisplayProbe::detect());
+    const DisplayChoice choice =
+        ChooseDisplay(environment("QT_QPA_PLATFORM"), DisplayProbe::detect());
     m_problem = choice.problem;
     if (m_problem.empty() && !choice.platforms.empty()) {
         setenv("QT_QPA_PLATFORM", choice.platforms.c_str(), 1);

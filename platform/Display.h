@@ -10,8 +10,9 @@ namespace platform {
 
 // What the machine offers, found by DisplayProbe::detect or given by a test.
 struct DisplayProbe {
-    bool x11Opens = false;      // an X server answers on DISPLAY
-    bool waylandSocket = false; // a compositor answers on WAYLAND_DISPLAY (or WAYLAND_SOCKET is set)
+    bool x11Opens = false; // an X server answers on DISPLAY
+    bool waylandSocket =
+        false; // a compositor answers on WAYLAND_DISPLAY (or WAYLAND_SOCKET is set)
     bool waylandPlugin = false; // Qt's Wayland platform plugin is installed
 
     static DisplayProbe detect();

@@ -36,6 +36,6 @@ struct HaltRequest {
     int exitCode = 0;
 };
 
-[[noreturn]] inline void Halt(int exitCode) { throw HaltRequest{exitCode}; }
+[[noreturn]] inline void Halt(int exitCode) { throw HaltRequest {exitCode}; }
 
 } // namespace platform

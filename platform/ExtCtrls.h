@@ -17,10 +17,7 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 // A control placed in a parent widget by Left/Top/Width/Height or by Align. Its OnResize
 // runs after each size change once the control has a window of its own (from its first
 // show on), and once when it gets that window; never before.
-class TPanel final : public QWidget,
-                     public TComponent,
-                     public TAlignedControl,
-                     public IClientArea {
+class TPanel final : public QWidget, public TComponent, public TAlignedControl, public IClientArea {
 public:
     explicit TPanel(QWidget* parent, TComponent* owner = nullptr);
 

@@ -27,7 +27,7 @@ bool sameState(const struct stat& a, const struct stat& b)
 // any later one shows in its times. The change time is the one no program can set back.
 bool settledAt(const struct stat& info, std::int64_t readAt)
 {
-    return Nanoseconds(info.st_ctim) + std::int64_t{kProfileSettleMs} * 1'000'000 < readAt;
+    return Nanoseconds(info.st_ctim) + std::int64_t {kProfileSettleMs} * 1'000'000 < readAt;
 }
 
 } // namespace

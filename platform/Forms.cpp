@@ -129,13 +129,10 @@ QSize TForm::frameExtent() const
     // Not on screen yet (a realisation off screen does not count): the frame the forms were
     // designed with (4-pixel borders around, and a caption bar, small for tool windows).
     switch (m_borderStyle) {
-    case TFormBorderStyle::bsNone:
-        return {0, 0};
+    case TFormBorderStyle::bsNone: return {0, 0};
     case TFormBorderStyle::bsToolWindow:
-    case TFormBorderStyle::bsSizeToolWin:
-        return {8, 32};
-    default:
-        return {8, 38};
+    case TFormBorderStyle::bsSizeToolWin: return {8, 32};
+    default: return {8, 38};
     }
 }
 
@@ -171,8 +168,8 @@ void TForm::bringWithinReach()
     if (width() <= 0 || height() <= 0)
         SetClientSize(width() > 0 ? width() : kReachableExtent,
                       height() > 0 ? height() : kReachableExtent);
-    const QPoint place = ReachableFramePosition(QRect(Left(), Top(), Width(), Height()),
-                                                ApplicationScreens());
+    const QPoint place =
+        ReachableFramePosition(QRect(Left(), Top(), Width(), Height()), ApplicationScreens());
     if (place != QPoint(Left(), Top()))
         move(place);
 }

@@ -32,7 +32,8 @@ TColor toTColor(QRgb rgb)
 QRect toQRect(const TRect& r)
 {
     // An empty or inverted rectangle stays empty.
-    return QRect(QPoint(r.Left, r.Top), QSize(std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top)));
+    return QRect(QPoint(r.Left, r.Top),
+                 QSize(std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top)));
 }
 
 } // namespace
@@ -46,18 +47,12 @@ QRgb ColorToRGB(TColor color)
     if (gui)
         palette = QGuiApplication::palette();
     switch (static_cast<std::uint32_t>(color)) {
-    case 0x80000005:
-        return gui ? palette.color(QPalette::Base).rgb() : qRgb(255, 255, 255);
-    case 0x80000008:
-        return gui ? palette.color(QPalette::Text).rgb() : qRgb(0, 0, 0);
-    case 0x8000000F:
-        return gui ? palette.color(QPalette::Button).rgb() : qRgb(192, 192, 192);
-    case 0x80000010:
-        return gui ? palette.color(QPalette::Dark).rgb() : qRgb(128, 128, 128);
-    case 0x80000014:
-        return gui ? palette.color(QPalette::Light).rgb() : qRgb(255, 255, 255);
-    default:
-        return qRgb(0, 0, 0);
+    case 0x80000005: return gui ? palette.color(QPalette::Base).rgb() : qRgb(255, 255, 255);
+    case 0x80000008: return gui ? palette.color(QPalette::Text).rgb() : qRgb(0, 0, 0);
+    case 0x8000000F: return gui ? palette.color(QPalette::Button).rgb() : qRgb(192, 192, 192);
+    case 0x80000010: return gui ? palette.color(QPalette::Dark).rgb() : qRgb(128, 128, 128);
+    case 0x80000014: return gui ? palette.color(QPalette::Light).rgb() : qRgb(255, 255, 255);
+    default: return qRgb(0, 0, 0);
     }
 }
 
@@ -97,9 +92,8 @@ void TBitmap::resize(int width, int height)
         // 32767; 256 MB holds several 8K screens). Beyond that, or when memory runs out,
         // the size change fails and the surface stays as it was.
         constexpr int kMaxSide = 32767;
-        constexpr std::int64_t kMaxBytes = std::int64_t{256} << 20;
-        if (width > kMaxSide || height > kMaxSide ||
-            std::int64_t{width} * height * 4 > kMaxBytes)
+        constexpr std::int64_t kMaxBytes = std::int64_t {256} << 20;
+        if (width > kMaxSide || height > kMaxSide || std::int64_t {width} * height * 4 > kMaxBytes)
             throw Exception("Out of system resources");
         QImage grown(width, height, QImage::Format_RGB32);
         if (grown.isNull())
@@ -108,7 +102,8 @@ void TBitmap::resize(int width, int height)
         const int w = std::min(width, m_image.width());
         const int h = std::min(height, m_image.height());
         for (int y = 0; y < h; ++y)
-            std::memcpy(grown.scanLine(y), m_image.constScanLine(y), static_cast<std::size_t>(w) * 4);
+            std::memcpy(grown.scanLine(y), m_image.constScanLine(y),
+                        static_cast<std::size_t>(w) * 4);
         m_image = std::move(grown);
     }
     m_width = width;

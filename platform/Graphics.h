@@ -33,8 +33,8 @@ constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
 // The 16 standard colours in colour-picker order; the settings file keeps colours as these
 // indexes.
-inline constexpr std::array<TColor, 16> kStandardColors{
-    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal,    clSilver,
+inline constexpr std::array<TColor, 16> kStandardColors {
+    clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
     clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
 
 constexpr TColor clWindow = static_cast<TColor>(0x80000005);
@@ -138,7 +138,7 @@ private:
     int m_height = 0;
     QImage m_image;
     TColor m_fillColor = clWhite;
-    TCanvas m_canvas{*this};
+    TCanvas m_canvas {*this};
     Observer m_observer;
 };
 

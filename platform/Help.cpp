@@ -86,7 +86,8 @@ std::string findHelpFile(const std::string& helpFile, const std::vector<std::str
         return {};
     // A bare name only: a path in the name is not looked up elsewhere.
     if (helpFile.find('/') != std::string::npos)
-        return QFileInfo::exists(QString::fromLocal8Bit(helpFile.c_str())) ? helpFile : std::string();
+        return QFileInfo::exists(QString::fromLocal8Bit(helpFile.c_str())) ? helpFile
+                                                                           : std::string();
     for (const std::string& dir : directories) {
         const std::string path = dir + "/" + helpFile;
         if (QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile())

@@ -73,8 +73,10 @@ QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size)
         if (image.isNull())
             continue;
         const int factor = std::min(size.width() / image.width(), size.height() / image.height());
-        const long long area = static_cast<long long>(image.width()) * factor * image.height() * factor;
-        if (factor >= 1 && (area > bestArea || (area == bestArea && best && image.width() > best->width()))) {
+        const long long area =
+            static_cast<long long>(image.width()) * factor * image.height() * factor;
+        if (factor >= 1 &&
+            (area > bestArea || (area == bestArea && best && image.width() > best->width()))) {
             best = &image;
             bestFactor = factor;
             bestArea = area;
@@ -85,8 +87,10 @@ QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size)
     if (best) {
         picture = nearest(*best, best->size() * bestFactor);
     } else {
-        const auto smallest = std::min_element(images.begin(), images.end(),
-            [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
+        const auto smallest =
+            std::min_element(images.begin(), images.end(), [](const QImage& a, const QImage& b) {
+                return a.width() < b.width();
+            });
         picture = nearest(*smallest, smallest->size().scaled(size, Qt::KeepAspectRatio));
     }
     picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -94,9 +98,9 @@ QImage wholeMultipleImage(const std::vector<QImage>& images, QSize size)
 
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint((size.width() - picture.width()) / 2,
-                             (size.height() - picture.height()) / 2),
-                      picture);
+    painter.drawImage(
+        QPoint((size.width() - picture.width()) / 2, (size.height() - picture.height()) / 2),
+        picture);
     return canvas;
 }
 

@@ -70,7 +70,7 @@ int FileLockMutexes::openLockDirectory()
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return -1;
     // O_NOFOLLOW: a link planted in place of the directory is refused, not followed.
-    Fd dirFd{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    Fd dirFd {::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (dirFd.fd < 0)
         return -1;
     // Checked on the open directory itself, so it cannot be swapped after the check.
@@ -89,14 +89,14 @@ HANDLE FileLockMutexes::createMutex(bool, const std::string& name)
         m_lastError = ERROR_INVALID_NAME;
         return 0;
     }
-    Fd dirFd{openLockDirectory()};
+    Fd dirFd {openLockDirectory()};
     if (dirFd.fd < 0) {
         m_lastError = ERROR_ACCESS_DENIED;
         return 0;
     }
     const std::string fileName = name + ".lock";
-    Fd file{::openat(dirFd.fd, fileName.c_str(),
-                     O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
+    Fd file {::openat(dirFd.fd, fileName.c_str(),
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         m_lastError = ERROR_ACCESS_DENIED;

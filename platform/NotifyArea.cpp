@@ -128,10 +128,9 @@ public:
     {
         if (data.cbSize != sizeof(NOTIFYICONDATA))
             return FALSE_;
-        const Key key{data.hWnd, data.uID};
+        const Key key {data.hWnd, data.uID};
         switch (message) {
-        case NIM_ADD:
-            return add(key, data);
+        case NIM_ADD: return add(key, data);
         case NIM_MODIFY: {
             auto it = m_entries.find(key);
             if (it == m_entries.end())
@@ -139,16 +138,14 @@ public:
             apply(*it->second, data);
             return TRUE_;
         }
-        case NIM_DELETE:
-            return m_entries.erase(key) ? TRUE_ : FALSE_;
-        default:
-            return FALSE_;
+        case NIM_DELETE: return m_entries.erase(key) ? TRUE_ : FALSE_;
+        default: return FALSE_;
         }
     }
 
     void setEntryMenu(HWND window, UINT id, TPopupMenu* menu) override
     {
-        const Key key{static_cast<DWORD>(window), id};
+        const Key key {static_cast<DWORD>(window), id};
         if (menu)
             m_menus[key] = menu->menu();
         else
@@ -303,10 +300,9 @@ private:
         entry.tray->setIcon(icon.isNull() ? blankIcon() : icon);
         if (entry.tipSet)
             entry.tray->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
-        QObject::connect(entry.tray.get(), &QSystemTrayIcon::activated, entry.tray.get(),
-                         [this, key](QSystemTrayIcon::ActivationReason reason) {
-                             activated(key, reason);
-                         });
+        QObject::connect(
+            entry.tray.get(), &QSystemTrayIcon::activated, entry.tray.get(),
+            [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
         entry.tray->show();
     }
 
@@ -360,17 +356,10 @@ private:
     void activated(const Key& key, QSystemTrayIcon::ActivationReason reason)
     {
         switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            post(key, WM_LBUTTONUP);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            post(key, WM_LBUTTONDBLCLK);
-            break;
-        case QSystemTrayIcon::Context:
-            post(key, WM_RBUTTONUP);
-            break;
-        default:
-            break;
+        case QSystemTrayIcon::Trigger: post(key, WM_LBUTTONUP); break;
+        case QSystemTrayIcon::DoubleClick: post(key, WM_LBUTTONDBLCLK); break;
+        case QSystemTrayIcon::Context: post(key, WM_RBUTTONUP); break;
+        default: break;
         }
     }
 
@@ -382,11 +371,8 @@ private:
             // activation gesture, which is what a double-click means elsewhere.
             post(key, WM_LBUTTONDBLCLK);
             break;
-        case SniClick::ContextMenu:
-            post(key, WM_RBUTTONUP);
-            break;
-        case SniClick::SecondaryActivate:
-            break;
+        case SniClick::ContextMenu: post(key, WM_RBUTTONUP); break;
+        case SniClick::SecondaryActivate: break;
         }
     }
 

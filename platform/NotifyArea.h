@@ -77,9 +77,9 @@ TrayKind chooseTray(TrayKind current, const TrayHosts& hosts);
 struct TrayWaitTimes {
     // How often to look for a host: while there is none, and for one of the other kind
     // while the current one is gone.
-    std::chrono::milliseconds poll{250};
+    std::chrono::milliseconds poll {250};
     // No host this long after the first entry was added: the user is told, once.
-    std::chrono::milliseconds notice{10000};
+    std::chrono::milliseconds notice {10000};
 };
 
 // The notification area of the desktop: entries shown as our own StatusNotifierItem while

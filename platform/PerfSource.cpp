@@ -119,7 +119,7 @@ std::optional<std::int32_t> PerfSource::cpuUsage()
     const std::optional<CpuTimes> now = readTimes();
     if (!now)
         return std::nullopt;
-    const CpuTimes before = m_previous.value_or(CpuTimes{});
+    const CpuTimes before = m_previous.value_or(CpuTimes {});
     m_previous = now;
     if (now->total < before.total || now->idle < before.idle) // a counter reset
         return m_lastUsage;
@@ -164,23 +164,20 @@ void PerfSource::publish(InProcessRegistry& registry)
                              action([this] { stopStat(); }));
     // A statistics file that goes away later reads as absent, as on a machine without /proc:
     // the value is not there, rather than there and failing on every tick.
-    registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4,
-        [this]() -> std::optional<std::vector<BYTE>> {
-            const auto usage = cpuUsage();
-            if (!usage)
-                return std::nullopt;
-            return littleEndian(*usage);
-        });
-    registry.setDynamicValue(
-        HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4,
-        [this]() -> std::optional<std::vector<BYTE>> {
-            const auto count = threads();
-            if (!count)
-                return std::nullopt;
-            return littleEndian(*count);
-        });
+    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\CPUUsage", REG_BINARY, 4,
+                             [this]() -> std::optional<std::vector<BYTE>> {
+                                 const auto usage = cpuUsage();
+                                 if (!usage)
+                                     return std::nullopt;
+                                 return littleEndian(*usage);
+                             });
+    registry.setDynamicValue(HKEY_DYN_DATA, key + "\\StatData", "KERNEL\\Threads", REG_BINARY, 4,
+                             [this]() -> std::optional<std::vector<BYTE>> {
+                                 const auto count = threads();
+                                 if (!count)
+                                     return std::nullopt;
+                                 return littleEndian(*count);
+                             });
 }
 
 } // namespace platform
-

@@ -26,7 +26,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
     if (!section || !key || !value || !fileName)
         return FALSE_;
     return Backend<IPrivateProfile>::get().writeString(section, key, value, fileName) ? TRUE_
-                                                                                        : FALSE_;
+                                                                                      : FALSE_;
 }
 
 } // namespace platform

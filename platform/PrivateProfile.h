@@ -17,9 +17,8 @@ class IPrivateProfile {
 public:
     virtual ~IPrivateProfile() = default;
     // The value of key in section, or nothing when the file, the section or the key is absent.
-    virtual std::optional<std::string> readString(const std::string& section,
-                                                  const std::string& key,
-                                                  const std::string& fileName) = 0;
+    virtual std::optional<std::string>
+    readString(const std::string& section, const std::string& key, const std::string& fileName) = 0;
     // Sets key in section to value, keeping every other line of the file. False on failure,
     // with the file as it was before.
     virtual bool writeString(const std::string& section, const std::string& key,

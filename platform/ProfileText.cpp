@@ -13,13 +13,13 @@ std::string_view trim(std::string_view s) { return TrimView(s, TrimSet::SpaceAnd
 enum class Kind { Blank, Comment, Header, Entry, Other };
 
 struct Line {
-    std::size_t begin = 0;    // first byte
+    std::size_t begin = 0;      // first byte
     std::size_t contentEnd = 0; // end of the text before CR/LF
-    std::size_t end = 0;      // past the line break, if any
+    std::size_t end = 0;        // past the line break, if any
     Kind kind = Kind::Other;
-    std::string_view name;    // section name of a header, key of an entry
-    std::string_view value;   // value of an entry
-    std::size_t equals = 0;   // offset of "=" in an entry
+    std::string_view name;  // section name of a header, key of an entry
+    std::string_view value; // value of an entry
+    std::size_t equals = 0; // offset of "=" in an entry
 };
 
 // Calls visit with each line of text from pos on. No list of lines is built: a file of
@@ -126,14 +126,14 @@ Index::Index(std::string_view text) : m_text(text)
         if (sectionEnd)
             *sectionEnd = line.end;
         if (line.kind == Kind::Entry && section)
-            m_entries.try_emplace(Name{*section, line.name},
-                                  Entry{line.value, line.equals + 1, line.contentEnd});
+            m_entries.try_emplace(Name {*section, line.name},
+                                  Entry {line.value, line.equals + 1, line.contentEnd});
     });
 }
 
 std::optional<std::string_view> Index::find(std::string_view section, std::string_view key) const
 {
-    const auto it = m_entries.find(Name{section, key});
+    const auto it = m_entries.find(Name {section, key});
     if (it == m_entries.end())
         return std::nullopt;
     return it->second.value;
@@ -144,7 +144,7 @@ std::optional<std::string> Index::set(std::string_view section, std::string_view
 {
     if (!storable(section, key, value))
         return std::nullopt;
-    if (const auto it = m_entries.find(Name{section, key}); it != m_entries.end())
+    if (const auto it = m_entries.find(Name {section, key}); it != m_entries.end())
         return withValueReplaced(it->second, value);
     const std::string line = std::string(key) + "=" + std::string(value) + std::string(m_eol);
     if (const auto it = m_sectionEnds.find(section); it != m_sectionEnds.end())

@@ -86,7 +86,7 @@ InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& 
 HKEY InProcessRegistry::newHandle(Node* node)
 {
     const HKEY handle = m_nextHandle++;
-    m_handles.emplace(handle, Handle{node, {}});
+    m_handles.emplace(handle, Handle {node, {}});
     return handle;
 }
 

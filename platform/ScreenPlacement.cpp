@@ -15,9 +15,9 @@ namespace {
 std::int64_t gap(const QRect& a, const QRect& b)
 {
     const std::int64_t dx = std::max<std::int64_t>(
-        {0, std::int64_t{b.left()} - a.right(), std::int64_t{a.left()} - b.right()});
+        {0, std::int64_t {b.left()} - a.right(), std::int64_t {a.left()} - b.right()});
     const std::int64_t dy = std::max<std::int64_t>(
-        {0, std::int64_t{b.top()} - a.bottom(), std::int64_t{a.top()} - b.bottom()});
+        {0, std::int64_t {b.top()} - a.bottom(), std::int64_t {a.top()} - b.bottom()});
     return dx * dx + dy * dy;
 }
 

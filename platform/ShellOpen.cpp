@@ -30,8 +30,8 @@ public:
 
 std::unique_ptr<IShellOpen> MakeDesktopShellOpen() { return std::make_unique<DesktopShellOpen>(); }
 
-HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,
-                        const char* parameters, const char* directory, int showCommand)
+HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
+                        const char* directory, int showCommand)
 {
     return Backend<IShellOpen>::get().shellExecute(owner, operation ? operation : "",
                                                    file ? file : "", parameters ? parameters : "",

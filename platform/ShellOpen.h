@@ -29,8 +29,8 @@ public:
 std::unique_ptr<IShellOpen> MakeDesktopShellOpen();
 
 // A null pointer stands for an empty text.
-HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file,
-                        const char* parameters, const char* directory, int showCommand);
+HINSTANCE ShellExecuteA(HWND owner, const char* operation, const char* file, const char* parameters,
+                        const char* directory, int showCommand);
 
 // What "open" hands to the desktop for a target: a text with a scheme ("mailto:...",
 // "https://...") as that URL; otherwise the name of an existing file (relative names from

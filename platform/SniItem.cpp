@@ -41,8 +41,8 @@ std::unique_ptr<QTemporaryDir> makeIconDir()
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists())
         base = QDir::tempPath();
-    auto dir = std::make_unique<QTemporaryDir>(
-        QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
+    auto dir =
+        std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
     return dir->isValid() ? std::move(dir) : nullptr;
 }
 
@@ -136,18 +136,18 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
     : QObject(parent), m_bus(std::move(bus)), m_clicked(std::move(clicked))
 {
     registerTypes();
-    m_published = m_bus.isConnected() &&
-                  m_bus.registerObject(kItemPath, this,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllSignals |
-                                           QDBusConnection::ExportAllProperties);
+    m_published =
+        m_bus.isConnected() &&
+        m_bus.registerObject(kItemPath, this,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                 QDBusConnection::ExportAllProperties);
     if (!m_published)
         return;
     // A watcher that starts (again) knows no item until it is told; its name changing hands
     // is seen however quickly it restarts.
-    m_watcherName = std::make_unique<QDBusServiceWatcher>(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), m_bus,
-        QDBusServiceWatcher::WatchForRegistration);
+    m_watcherName =
+        std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                              m_bus, QDBusServiceWatcher::WatchForRegistration);
     connect(m_watcherName.get(), &QDBusServiceWatcher::serviceRegistered, this,
             [this] { registerWithWatcher(); });
 }
@@ -164,9 +164,9 @@ void SniItem::registerWithWatcher()
     if (!m_published)
         return;
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
-        QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                                       QStringLiteral("RegisterStatusNotifierItem"));
     // The unique name: the watcher then finds the item at /StatusNotifierItem and sees it
     // go with the connection.
     call << m_bus.baseService();
@@ -200,8 +200,8 @@ void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
         if (picture.name.isEmpty() || picture.images.empty() || m_themeIcons.contains(picture.name))
             continue;
         const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
-        const bool written = std::all_of(
-            std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
+        const bool written =
+            std::all_of(std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
                 const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
                 return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
             });

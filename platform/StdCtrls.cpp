@@ -60,18 +60,14 @@ void TControl::SetBounds(int left, int top, int width, int height)
 
 // --- TGroupBox ---------------------------------------------------------------------------
 
-TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(static_cast<QWidget&>(*this))
-{
-}
+TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(static_cast<QWidget&>(*this)) {}
 
 std::string TGroupBox::Caption() const { return fromQt(title()); }
 void TGroupBox::SetCaption(const std::string& caption) { setTitle(toQt(caption)); }
 
 // --- TCheckBox ---------------------------------------------------------------------------
 
-TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent), TControl(static_cast<QWidget&>(*this))
-{
-}
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent), TControl(static_cast<QWidget&>(*this)) {}
 
 std::string TCheckBox::Caption() const { return fromQt(text()); }
 void TCheckBox::SetCaption(const std::string& caption) { setText(toQt(caption)); }
@@ -181,9 +177,9 @@ void TRadioGroup::arrangeButtons()
     const int rowHeight = rowsArea / perColumn;
     const int topMargin = textHeight + 1 + (rowsArea % perColumn) / 2;
     for (int i = 0; i < count; ++i) {
-        m_buttons[static_cast<std::size_t>(i)]->setGeometry(
-            8 + (i / perColumn) * columnWidth, topMargin + (i % perColumn) * rowHeight,
-            columnWidth, rowHeight);
+        m_buttons[static_cast<std::size_t>(i)]->setGeometry(8 + (i / perColumn) * columnWidth,
+                                                            topMargin + (i % perColumn) * rowHeight,
+                                                            columnWidth, rowHeight);
     }
 }
 
@@ -265,8 +261,8 @@ QImage CrossGlyph(int size)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    painter.setPen(QPen(QColor(192, 0, 0), std::max<qreal>(1.5, s * 0.15), Qt::SolidLine,
-                        Qt::RoundCap));
+    painter.setPen(
+        QPen(QColor(192, 0, 0), std::max<qreal>(1.5, s * 0.15), Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(s * 0.22, s * 0.22), QPointF(s * 0.78, s * 0.78));
     painter.drawLine(QPointF(s * 0.78, s * 0.22), QPointF(s * 0.22, s * 0.78));
     return image;
@@ -288,7 +284,8 @@ void TLabel::SetFontColor(TColor color)
     QPalette colours = palette();
     if (color < 0) {
         // A system colour: the desktop's own text colour.
-        colours.setColor(QPalette::WindowText, QApplication::palette(this).color(QPalette::WindowText));
+        colours.setColor(QPalette::WindowText,
+                         QApplication::palette(this).color(QPalette::WindowText));
     } else {
         colours.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRGB(color)));
     }
@@ -325,14 +322,10 @@ namespace {
 std::optional<TMouseButton> mouseButton(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton:
-        return TMouseButton::mbLeft;
-    case Qt::RightButton:
-        return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-        return TMouseButton::mbMiddle;
-    default:
-        return std::nullopt;
+    case Qt::LeftButton: return TMouseButton::mbLeft;
+    case Qt::RightButton: return TMouseButton::mbRight;
+    case Qt::MiddleButton: return TMouseButton::mbMiddle;
+    default: return std::nullopt;
     }
 }
 

@@ -36,8 +36,14 @@ inline std::string Trim(const std::string& text)
 // Letter case, ASCII only. Every name compared without regard to case (settings sections and
 // keys, registry keys, resource names, window titles) is ASCII, and what matches must not
 // depend on the process locale, which Qt sets from the user's environment.
-constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string UpperCaseAscii(std::string text)
 {
@@ -56,9 +62,11 @@ inline bool SameTextAscii(std::string_view a, std::string_view b)
 struct LessTextAscii {
     bool operator()(std::string_view a, std::string_view b) const
     {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
-        });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) {
+                                                return static_cast<unsigned char>(AsciiLower(x)) <
+                                                       static_cast<unsigned char>(AsciiLower(y));
+                                            });
     }
 };
 

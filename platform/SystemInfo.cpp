@@ -121,7 +121,7 @@ LinuxSystemInfo::LinuxSystemInfo(std::string procRoot) : m_procRoot(std::move(pr
 
 bool LinuxSystemInfo::getVersion(OSVERSIONINFO& info)
 {
-    utsname names{};
+    utsname names {};
     if (uname(&names) != 0)
         return false;
     const KernelVersion version = parseKernelRelease(names.release);
@@ -137,7 +137,7 @@ void LinuxSystemInfo::getSystemInfo(SYSTEM_INFO& info)
 {
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     info.dwNumberOfProcessors = online > 0 ? static_cast<DWORD>(online) : 1;
-    utsname names{};
+    utsname names {};
     info.dwProcessorType = uname(&names) == 0 ? processorTypeForMachine(names.machine) : 0;
 }
 

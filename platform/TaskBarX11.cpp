@@ -21,9 +21,11 @@ void SkipTaskBar(QWidget* widget)
     const auto window = static_cast<xcb_window_t>(widget->winId());
     auto intern = [c](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+            c,
+            xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)),
+                            name),
             nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
         free(reply);
         return atom;
     };

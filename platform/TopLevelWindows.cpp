@@ -54,7 +54,7 @@ public:
         const std::vector<std::string> titles = titlesOf(candidates);
         for (std::size_t i = 0; i < candidates.size(); ++i)
             if (sameTitle(titles[i], title))
-                return HTOPWND{candidates[i]};
+                return HTOPWND {candidates[i]};
         return NO_TOPWND;
     }
 
@@ -64,12 +64,12 @@ public:
             return FALSE_;
         const auto id = static_cast<xcb_window_t>(window);
         const auto length = static_cast<std::uint32_t>(text.size());
-        const xcb_void_cookie_t plain = xcb_change_property_checked(
-            m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-            text.data());
-        const xcb_void_cookie_t utf8 = xcb_change_property_checked(
-            m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmName, m_utf8String, 8, length,
-            text.data());
+        const xcb_void_cookie_t plain =
+            xcb_change_property_checked(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
+                                        XCB_ATOM_STRING, 8, length, text.data());
+        const xcb_void_cookie_t utf8 =
+            xcb_change_property_checked(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmName,
+                                        m_utf8String, 8, length, text.data());
         // Each check waits for the server, so the new title is there for everyone after.
         const bool plainSet = succeeded(plain);
         const bool utf8Set = succeeded(utf8);
@@ -143,15 +143,15 @@ private:
         m_root = it.data->root;
         const char* names[] = {"_NET_WM_NAME",  "UTF8_STRING",          "WM_STATE",
                                "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW"};
-        xcb_atom_t* atoms[] = {&m_netWmName, &m_utf8String,        &m_wmState,
+        xcb_atom_t* atoms[] = {&m_netWmName,  &m_utf8String,       &m_wmState,
                                &m_netWmState, &m_netWmStateHidden, &m_netActiveWindow};
         xcb_intern_atom_cookie_t cookies[6];
         for (int i = 0; i < 6; ++i)
-            cookies[i] = xcb_intern_atom(m_connection, 0,
-                                         static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+            cookies[i] = xcb_intern_atom(
+                m_connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
         for (int i = 0; i < 6; ++i) {
             const auto reply = own(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            *atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            *atoms[i] = reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
         }
         return true;
     }
@@ -165,8 +165,8 @@ private:
 
     std::vector<xcb_window_t> childrenOf(xcb_window_t window)
     {
-        const auto reply = own(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+        const auto reply =
+            own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
         if (!reply)
             return {};
         const xcb_window_t* kids = xcb_query_tree_children(reply.get());
@@ -203,7 +203,7 @@ private:
     {
         if (!connected() || window == NO_TOPWND || m_netActiveWindow == XCB_ATOM_NONE)
             return false;
-        xcb_client_message_event_t event{};
+        xcb_client_message_event_t event {};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = static_cast<xcb_window_t>(window);

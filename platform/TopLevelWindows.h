@@ -15,7 +15,7 @@ namespace platform {
 // A window of any process, by the display's own id; a type of its own so it never mixes
 // with the handles of the program's own widgets (HWND).
 enum class HTOPWND : std::uint32_t {};
-constexpr HTOPWND NO_TOPWND = HTOPWND{0};
+constexpr HTOPWND NO_TOPWND = HTOPWND {0};
 
 class ITopLevelWindows {
 public:

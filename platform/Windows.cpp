@@ -76,15 +76,9 @@ public:
             return FALSE_;
         const BOOL wasVisible = w->isVisible() ? TRUE_ : FALSE_;
         switch (command) {
-        case SW_HIDE:
-            w->hide();
-            break;
-        case SW_RESTORE:
-            w->showNormal();
-            break;
-        default:
-            w->show();
-            break;
+        case SW_HIDE: w->hide(); break;
+        case SW_RESTORE: w->showNormal(); break;
+        default: w->show(); break;
         }
         return wasVisible;
     }
@@ -96,12 +90,9 @@ public:
             return 0;
         const QRect r = screen->geometry();
         switch (index) {
-        case SM_CXSCREEN:
-            return r.width();
-        case SM_CYSCREEN:
-            return r.height();
-        default:
-            return 0;
+        case SM_CXSCREEN: return r.width();
+        case SM_CYSCREEN: return r.height();
+        default: return 0;
         }
     }
 
@@ -184,7 +175,7 @@ HWND handleForWidget(QWidget* widget)
         if (entry.widget == widget)
             return handle;
     const HWND handle = nextHandle();
-    table()[handle] = Entry{widget, {}};
+    table()[handle] = Entry {widget, {}};
     return handle;
 }
 
@@ -199,7 +190,7 @@ void releaseWidgetHandle(HWND window) { table().erase(window); }
 HWND AllocateHWnd(WindowProcedure procedure)
 {
     const HWND handle = nextHandle();
-    table()[handle] = Entry{nullptr, std::move(procedure)};
+    table()[handle] = Entry {nullptr, std::move(procedure)};
     return handle;
 }
 
@@ -226,7 +217,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     // Copy: the procedure may deallocate its own window.
     const WindowProcedure procedure = it->second.procedure;
-    TMessage m{message, wParam, lParam, 0};
+    TMessage m {message, wParam, lParam, 0};
     procedure(m);
     return m.Result;
 }

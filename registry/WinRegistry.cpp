@@ -30,9 +30,8 @@ TWinRegistry::TWinRegistry(HKEY Root, const std::string& KeyName) : m_keyName(Ke
     }
 }
 
-std::int32_t TWinRegistry::ReadSubKeyBinary(const std::string& SubKey,
-                                            const std::string& ValueName, void* Buffer,
-                                            std::int32_t BufSize)
+std::int32_t TWinRegistry::ReadSubKeyBinary(const std::string& SubKey, const std::string& ValueName,
+                                            void* Buffer, std::int32_t BufSize)
 {
     HKEY base = CurrentKey() != 0 ? CurrentKey() : RootKey();
     std::string name = SubKey;

@@ -38,12 +38,9 @@ QImage frame(int n)
 QRgb litColour(GaugeStyle style, int y)
 {
     switch (style) {
-    case GaugeStyle::Green:
-        return kLime;
-    case GaugeStyle::Blue:
-        return kCyan;
-    case GaugeStyle::TrafficLight:
-        return y >= 10 ? kLime : y >= 6 ? kYellow : kRed;
+    case GaugeStyle::Green: return kLime;
+    case GaugeStyle::Blue: return kCyan;
+    case GaugeStyle::TrafficLight: return y >= 10 ? kLime : y >= 6 ? kYellow : kRed;
     }
     return kLime;
 }
@@ -81,7 +78,8 @@ void RegisterTrayIcons()
     const struct {
         char letter;
         GaugeStyle style;
-    } styles[] = {{'L', GaugeStyle::Green}, {'R', GaugeStyle::Blue}, {'S', GaugeStyle::TrafficLight}};
+    } styles[] = {
+        {'L', GaugeStyle::Green}, {'R', GaugeStyle::Blue}, {'S', GaugeStyle::TrafficLight}};
     for (const auto& s : styles) {
         for (int level = 0; level <= 100; level += 10) {
             char name[16];

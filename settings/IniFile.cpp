@@ -104,7 +104,7 @@ std::optional<std::int32_t> ParseInt(std::string_view text)
     if (i == text.size())
         return std::nullopt;
     // Magnitude up to 2^31 fits; anything beyond is out of range whatever the sign.
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+    constexpr std::int64_t kLimit = std::int64_t {1} << 31;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];

@@ -51,7 +51,10 @@ public:
     {
         WriteInt(key.section, key.name, value);
     }
-    void Write(const settings::FlagKey& key, bool value) { WriteFlag(key.section, key.name, value); }
+    void Write(const settings::FlagKey& key, bool value)
+    {
+        WriteFlag(key.section, key.name, value);
+    }
 
 private:
     std::string m_fileName;

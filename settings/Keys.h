@@ -24,17 +24,17 @@ struct PlaceKey {
 };
 
 // [Settings]: the Properties dialog's choices.
-inline constexpr IntKey kFrequency{"Settings", "Frequency", 3};
-inline constexpr IntKey kStyle{"Settings", "Style", 0};
-inline constexpr FlagKey kAlwaysOnTop{"Settings", "AlwaysOnTop", false};
-inline constexpr FlagKey kStartStats{"Settings", "StartStats", false};
-inline constexpr IntKey kForegroundColor{"Settings", "ForegroundColor", 9};
-inline constexpr IntKey kBackgroundColor{"Settings", "BackgroundColor", 15};
+inline constexpr IntKey kFrequency {"Settings", "Frequency", 3};
+inline constexpr IntKey kStyle {"Settings", "Style", 0};
+inline constexpr FlagKey kAlwaysOnTop {"Settings", "AlwaysOnTop", false};
+inline constexpr FlagKey kStartStats {"Settings", "StartStats", false};
+inline constexpr IntKey kForegroundColor {"Settings", "ForegroundColor", 9};
+inline constexpr IntKey kBackgroundColor {"Settings", "BackgroundColor", 15};
 
 // [Desktop]: where the statistics window was closed, and its client size.
-inline constexpr PlaceKey kWindowTop{"Desktop", "Top"};
-inline constexpr PlaceKey kWindowLeft{"Desktop", "Left"};
-inline constexpr IntKey kWindowHeight{"Desktop", "Height", 67};
-inline constexpr IntKey kWindowWidth{"Desktop", "Width", 364};
+inline constexpr PlaceKey kWindowTop {"Desktop", "Top"};
+inline constexpr PlaceKey kWindowLeft {"Desktop", "Left"};
+inline constexpr IntKey kWindowHeight {"Desktop", "Height", 67};
+inline constexpr IntKey kWindowWidth {"Desktop", "Width", 364};
 
 } // namespace settings

@@ -48,8 +48,8 @@ FloorMeter::FloorMeter()
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, kWidth,
                       kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM,
-                        32, 1, &m_deleteWindow);
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        1, &m_deleteWindow);
     m_gc = xcb_generate_id(m_connection);
     const std::uint32_t gcValues[] = {kForeground, 0};
     // No graphics exposures: the scroll source is always on screen or in the backing store.
@@ -108,8 +108,8 @@ void FloorMeter::tick(int spanSeconds)
 {
     readUsage();
     char title[64];
-    const int n = std::snprintf(title, sizeof title, "[%ds]  -  CPU Usage: %d %%", spanSeconds,
-                                m_usage);
+    const int n =
+        std::snprintf(title, sizeof title, "[%ds]  -  CPU Usage: %d %%", spanSeconds, m_usage);
     const auto length = static_cast<std::uint32_t>(n);
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME,
                         XCB_ATOM_STRING, 8, length, title);

@@ -41,7 +41,8 @@ public:
         for (const char* name : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
             m_bus.connect(QString(), QString(), QStringLiteral("org.kde.StatusNotifierItem"),
                           QString::fromLatin1(name), this, SLOT(itemSignal(QDBusMessage)));
-        m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        m_bus.connect(QStringLiteral("org.freedesktop.DBus"),
+                      QStringLiteral("/org/freedesktop/DBus"),
                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
                       this, SLOT(nameOwnerChanged(QString, QString, QString)));
     }

@@ -36,8 +36,10 @@ struct Probe {
     const char* key;
 };
 
-constexpr Probe kProbes[] = {{"Settings", "Frequency"}, {"Settings", "Style"},
-                             {"settings", "ALWAYSONTOP"}, {"Desktop", "Height"},
+constexpr Probe kProbes[] = {{"Settings", "Frequency"},
+                             {"Settings", "Style"},
+                             {"settings", "ALWAYSONTOP"},
+                             {"Desktop", "Height"},
                              {"Desktop", "Top"}};
 
 void check(bool condition)

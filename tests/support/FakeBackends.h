@@ -28,14 +28,14 @@ public:
     FakeShellOpen shellOpen;
 
 private:
-    platform::ScopedBackend<platform::IRegistry> m_registry{registry};
-    platform::ScopedBackend<platform::IWindowing> m_windowing{windowing};
-    platform::ScopedBackend<platform::IDialogs> m_dialogs{dialogs};
-    platform::ScopedBackend<platform::INotifyArea> m_notifyArea{notifyArea};
-    platform::ScopedBackend<platform::IHelp> m_help{help};
-    platform::ScopedBackend<platform::IMutexes> m_mutexes{mutexes};
-    platform::ScopedBackend<platform::IPrivateProfile> m_profile{profile};
-    platform::ScopedBackend<platform::ISystemInfo> m_systemInfo{systemInfo};
-    platform::ScopedBackend<platform::ITopLevelWindows> m_topLevelWindows{topLevelWindows};
-    platform::ScopedBackend<platform::IShellOpen> m_shellOpen{shellOpen};
+    platform::ScopedBackend<platform::IRegistry> m_registry {registry};
+    platform::ScopedBackend<platform::IWindowing> m_windowing {windowing};
+    platform::ScopedBackend<platform::IDialogs> m_dialogs {dialogs};
+    platform::ScopedBackend<platform::INotifyArea> m_notifyArea {notifyArea};
+    platform::ScopedBackend<platform::IHelp> m_help {help};
+    platform::ScopedBackend<platform::IMutexes> m_mutexes {mutexes};
+    platform::ScopedBackend<platform::IPrivateProfile> m_profile {profile};
+    platform::ScopedBackend<platform::ISystemInfo> m_systemInfo {systemInfo};
+    platform::ScopedBackend<platform::ITopLevelWindows> m_topLevelWindows {topLevelWindows};
+    platform::ScopedBackend<platform::IShellOpen> m_shellOpen {shellOpen};
 };

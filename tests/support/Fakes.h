@@ -40,7 +40,7 @@ public:
     std::vector<Call> calls;
     int screenWidth = 1024;
     int screenHeight = 768;
-    platform::TPoint cursor{100, 200};
+    platform::TPoint cursor {100, 200};
     platform::LRESULT defWindowProcResult = 0;
 };
 
@@ -69,8 +69,8 @@ public:
         platform::UINT command;
         platform::DWORD data;
     };
-    platform::BOOL winHelp(platform::HWND owner, const std::string& helpFile, platform::UINT command,
-                           platform::DWORD data) override;
+    platform::BOOL winHelp(platform::HWND owner, const std::string& helpFile,
+                           platform::UINT command, platform::DWORD data) override;
 
     std::vector<Request> requests;
 };
@@ -169,7 +169,7 @@ public:
         calls.push_back("FindWindowA " + title);
         for (const Window& w : windows)
             if (platform::sameTitle(w.title, title))
-                return platform::HTOPWND{w.id};
+                return platform::HTOPWND {w.id};
         return platform::NO_TOPWND;
     }
     platform::BOOL setWindowText(platform::HTOPWND window, const std::string& text) override
@@ -261,8 +261,8 @@ public:
         *result = 0;
         return platform::ERROR_FILE_NOT_FOUND;
     }
-    platform::LONG queryValue(platform::HKEY, const std::string&, platform::DWORD*,
-                              platform::BYTE*, platform::DWORD*) override
+    platform::LONG queryValue(platform::HKEY, const std::string&, platform::DWORD*, platform::BYTE*,
+                              platform::DWORD*) override
     {
         return platform::ERROR_FILE_NOT_FOUND;
     }

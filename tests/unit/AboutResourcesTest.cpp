@@ -16,28 +16,12 @@ namespace {
 
 // Typed again from the drawing of the hand, row by row; '#' outline, '-' inside, ' ' clear.
 const std::vector<std::string> kExpectedHand = {
-    "     ##          ",
-    "    #--#         ",
-    "    #--#         ",
-    "    #--#         ",
-    "    #--#         ",
-    "    #--####      ",
-    "    #--#--####   ",
-    "    #--#--#--##  ",
-    "    #--#--#--#-# ",
-    "### #--#--#--#--#",
-    "#--##--------#--#",
-    "#---#-----------#",
-    " #--#-----------#",
-    "  #-#-----------#",
-    "  #-------------#",
-    "   #------------#",
-    "   #-----------# ",
-    "    #----------# ",
-    "    #----------# ",
-    "     #--------#  ",
-    "     #--------#  ",
-    "     ##########  ",
+    "     ##          ", "    #--#         ", "    #--#         ", "    #--#         ",
+    "    #--#         ", "    #--####      ", "    #--#--####   ", "    #--#--#--##  ",
+    "    #--#--#--#-# ", "### #--#--#--#--#", "#--##--------#--#", "#---#-----------#",
+    " #--#-----------#", "  #-#-----------#", "  #-------------#", "   #------------#",
+    "   #-----------# ", "    #----------# ", "    #----------# ", "     #--------#  ",
+    "     #--------#  ", "     ##########  ",
 };
 
 char expectedHandPixel(int x, int y)
@@ -110,22 +94,14 @@ TEST(AboutPicture, StoredPictureIsAGreenSquareInATwoPixelFrame)
         const char* what;
     };
     const Case cases[] = {
-        {0, 0, white, "outer top-left corner"},
-        {62, 0, white, "row 0 runs to x 62"},
-        {63, 0, gray, "column 63 at the top"},
-        {0, 62, white, "column 0 runs to y 62"},
-        {0, 63, gray, "row 63 at the left"},
-        {63, 63, gray, "bottom-right corner"},
-        {1, 1, gray, "inner top-left corner"},
-        {61, 1, gray, "row 1 runs to x 61"},
-        {62, 1, white, "column 62 starts at y 1"},
-        {1, 61, gray, "column 1 runs to y 61"},
-        {1, 62, white, "row 62 at x 1"},
-        {62, 62, white, "inner bottom-right corner"},
-        {2, 2, green, "square's top-left"},
-        {61, 61, green, "square's bottom-right"},
-        {61, 2, green, "square's top-right"},
-        {2, 61, green, "square's bottom-left"},
+        {0, 0, white, "outer top-left corner"},    {62, 0, white, "row 0 runs to x 62"},
+        {63, 0, gray, "column 63 at the top"},     {0, 62, white, "column 0 runs to y 62"},
+        {0, 63, gray, "row 63 at the left"},       {63, 63, gray, "bottom-right corner"},
+        {1, 1, gray, "inner top-left corner"},     {61, 1, gray, "row 1 runs to x 61"},
+        {62, 1, white, "column 62 starts at y 1"}, {1, 61, gray, "column 1 runs to y 61"},
+        {1, 62, white, "row 62 at x 1"},           {62, 62, white, "inner bottom-right corner"},
+        {2, 2, green, "square's top-left"},        {61, 61, green, "square's bottom-right"},
+        {61, 2, green, "square's top-right"},      {2, 61, green, "square's bottom-left"},
         {30, 30, green, "square's middle"},
     };
     for (const Case& c : cases)

@@ -39,7 +39,7 @@ const std::vector<Call>& oneCallEach()
         {"IDialogs", [] { MessageBoxA(0, "text", "caption", MB_OK); }},
         {"INotifyArea",
          [] {
-             NOTIFYICONDATA data{};
+             NOTIFYICONDATA data {};
              data.cbSize = sizeof data;
              Shell_NotifyIconA(NIM_ADD, &data);
          }},
@@ -52,7 +52,7 @@ const std::vector<Call>& oneCallEach()
          }},
         {"ISystemInfo",
          [] {
-             MEMORYSTATUS status{};
+             MEMORYSTATUS status {};
              GlobalMemoryStatus(&status);
          }},
         {"ITopLevelWindows", [] { FindWindowA(nullptr, "Quorvane"); }},
@@ -81,10 +81,10 @@ TEST(Backends, TheFakeSetAnswersEveryOneOfThemWithoutTheMachine)
     EXPECT_EQ(fakes.dialogs.boxes.size(), 1u);
     EXPECT_EQ(fakes.notifyArea.calls.size(), 1u);
     EXPECT_EQ(fakes.help.requests.size(), 1u);
-    EXPECT_EQ(fakes.mutexes.created, std::vector<std::string>{"Quorvane"});
-    EXPECT_EQ(fakes.profile.keysOf("read"), std::vector<std::string>{"Section/Key"});
-    EXPECT_EQ(fakes.systemInfo.calls, std::vector<std::string>{"GlobalMemoryStatus"});
-    EXPECT_EQ(fakes.topLevelWindows.calls, std::vector<std::string>{"FindWindowA Quorvane"});
+    EXPECT_EQ(fakes.mutexes.created, std::vector<std::string> {"Quorvane"});
+    EXPECT_EQ(fakes.profile.keysOf("read"), std::vector<std::string> {"Section/Key"});
+    EXPECT_EQ(fakes.systemInfo.calls, std::vector<std::string> {"GlobalMemoryStatus"});
+    EXPECT_EQ(fakes.topLevelWindows.calls, std::vector<std::string> {"FindWindowA Quorvane"});
     EXPECT_EQ(fakes.shellOpen.calls.size(), 1u);
 }
 

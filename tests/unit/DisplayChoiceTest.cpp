@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayChoiceTest, ::testing::ValuesIn(kCases));
 
 TEST(DisplayChoiceMessage, NamesTheMissingWaylandPlugin)
 {
-    EXPECT_NE(ChooseDisplay("", {false, true, false}).problem.find("qt6-wayland"), std::string::npos);
+    EXPECT_NE(ChooseDisplay("", {false, true, false}).problem.find("qt6-wayland"),
+              std::string::npos);
     EXPECT_NE(ChooseDisplay("", {false, false, false}).problem.find("DISPLAY"), std::string::npos);
 }
 

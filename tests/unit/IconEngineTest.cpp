@@ -65,7 +65,8 @@ TEST(IconEngineTest, ALargerOriginalWinsWhereItCoversAsMuch)
 TEST(IconEngineTest, BelowTheSmallestImageShrinksWithoutBlending)
 {
     const QImage small = checker(16, 0xFFFF0000, 0xFF00FF00);
-    const QImage out = wholeMultipleImage({small}, QSize(8, 8)).convertToFormat(QImage::Format_ARGB32);
+    const QImage out =
+        wholeMultipleImage({small}, QSize(8, 8)).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(out.size(), QSize(8, 8));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)

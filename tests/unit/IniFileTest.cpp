@@ -1,9 +1,9 @@
 // TIniFile and its number parse, over the fake profile and over real files.
 
+#include "settings/IniFile.h"
 #include "platform/Exceptions.h"
 #include "platform/FileProfile.h"
 #include "platform/PrivateProfile.h"
-#include "settings/IniFile.h"
 #include "support/FakeProfile.h"
 #include "support/TempDir.h"
 
@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-using platform::ScopedBackend;
 using platform::IPrivateProfile;
+using platform::ScopedBackend;
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(ParseInt, Table)
         {"+$3", std::nullopt},
         {"$-3", std::nullopt},
         {"$", std::nullopt},
-        {"0x", std::nullopt},  // two characters: not converted, then not a number
+        {"0x", std::nullopt}, // two characters: not converted, then not a number
         {"0X", std::nullopt},
         {"0x-3", std::nullopt},
         {" 0x4", std::nullopt}, // the 0x rule looks at the first two characters only
@@ -81,13 +81,16 @@ TEST(ParseInt, Table)
 TEST(ParseInt, EmbeddedNulIsNotANumber)
 {
     EXPECT_EQ(settings::ParseInt(std::string("4\0", 2)), std::nullopt);
-    EXPECT_EQ(settings::ParseInt(std::string("\0" "4", 2)), std::nullopt);
+    EXPECT_EQ(settings::ParseInt(std::string("\0"
+                                             "4",
+                                             2)),
+              std::nullopt);
 }
 
 class IniFileFake : public ::testing::Test {
 protected:
     FakePrivateProfile fake;
-    ScopedBackend<IPrivateProfile> scope{fake};
+    ScopedBackend<IPrivateProfile> scope {fake};
 };
 
 TEST_F(IniFileFake, ReadIntGivesDefaultForMissingFileKeyOrBadValue)
@@ -103,8 +106,7 @@ TEST_F(IniFileFake, ReadIntGivesDefaultForMissingFileKeyOrBadValue)
 
 TEST_F(IniFileFake, ReadFlagIsNonZero)
 {
-    fake.files["QUORVANE.INI"] =
-        "[Settings]\nA=2\nB=-1\nC=$10\nD=0\nE=yes\nF=1\n";
+    fake.files["QUORVANE.INI"] = "[Settings]\nA=2\nB=-1\nC=$10\nD=0\nE=yes\nF=1\n";
     TIniFile ini("QUORVANE.INI");
     EXPECT_TRUE(ini.ReadFlag("Settings", "A", false));
     EXPECT_TRUE(ini.ReadFlag("Settings", "B", false));
@@ -125,7 +127,7 @@ TEST_F(IniFileFake, WritesUseThePlainTextForms)
     ini.WriteInt("Desktop", "Top", INT32_MIN);
     ini.WriteFlag("Settings", "AlwaysOnTop", true);
     ini.WriteFlag("Settings", "StartStats", false);
-    const std::vector<FakePrivateProfile::Call> expected{
+    const std::vector<FakePrivateProfile::Call> expected {
         {"write", "Settings", "Frequency", "-1", "QUORVANE.INI"},
         {"write", "Settings", "Style", "15", "QUORVANE.INI"},
         {"write", "Desktop", "Top", "-2147483648", "QUORVANE.INI"},
@@ -162,8 +164,8 @@ TEST_F(IniFileFake, FailedWriteRaisesWithTheFileNameAsPassed)
 TEST_F(IniFileFake, ReadTextKeepsAtMost1023Characters)
 {
     const std::string longValue(5000, '7');
-    fake.files["QUORVANE.INI"] = "[Settings]\nFrequency=" + longValue + "\nShort=" +
-                                 std::string(1023, 'a') + "\n";
+    fake.files["QUORVANE.INI"] =
+        "[Settings]\nFrequency=" + longValue + "\nShort=" + std::string(1023, 'a') + "\n";
     TIniFile ini("QUORVANE.INI");
     EXPECT_EQ(ini.ReadText("Settings", "Frequency", ""), std::string(1023, '7'));
     EXPECT_EQ(ini.ReadText("Settings", "Short", ""), std::string(1023, 'a'));

@@ -109,7 +109,7 @@ TEST(PreviousInstance, SecondInstanceClosesItsHandleOnce)
     previous.Detect("/bin/QUORVANE.EXE");
     EXPECT_TRUE(previous.Found);
     EXPECT_EQ(previous.MutexHandle, 0u);
-    EXPECT_EQ(mutexes.closed, std::vector<HANDLE>{0x48});
+    EXPECT_EQ(mutexes.closed, std::vector<HANDLE> {0x48});
 }
 
 TEST(PreviousInstance, WithoutAMutexTheProgramRunsAsFirstInstance)
@@ -136,10 +136,10 @@ TEST(Just1_32Unit, FinalizationClosesTheHeldHandleExactlyOnce)
             Just1_32Unit unit;
             ASSERT_NE(PreviousInstance, nullptr);
             EXPECT_FALSE(PreviousInstance->Found);
-            EXPECT_EQ(mutexes.created, std::vector<std::string>{fileName});
+            EXPECT_EQ(mutexes.created, std::vector<std::string> {fileName});
             EXPECT_TRUE(mutexes.closed.empty());
         }
-        EXPECT_EQ(mutexes.closed, std::vector<HANDLE>{0x48});
+        EXPECT_EQ(mutexes.closed, std::vector<HANDLE> {0x48});
         EXPECT_EQ(PreviousInstance->MutexHandle, 0u);
     }
     {
@@ -147,8 +147,10 @@ TEST(Just1_32Unit, FinalizationClosesTheHeldHandleExactlyOnce)
         FakeMutexes mutexes;
         ScopedBackend<IMutexes> scope(mutexes);
         mutexes.heldElsewhere[fileName] = true;
-        { Just1_32Unit unit; }
-        EXPECT_EQ(mutexes.closed, std::vector<HANDLE>{0x48});
+        {
+            Just1_32Unit unit;
+        }
+        EXPECT_EQ(mutexes.closed, std::vector<HANDLE> {0x48});
     }
 }
 
@@ -210,7 +212,7 @@ TEST(JustOne32, WithOneOrNoWindowTheSecondInstanceStillEnds)
         TPreviousInstance previous = secondInstance("/bin/QUORVANE.EXE");
         EXPECT_EQ(runGuard(previous), 0);
         EXPECT_EQ(display.calls,
-                  (std::vector<std::string>{"FindWindowA QUORVANE", "FindWindowA QUORVANE"}));
+                  (std::vector<std::string> {"FindWindowA QUORVANE", "FindWindowA QUORVANE"}));
     }
 }
 
@@ -250,10 +252,10 @@ TEST(TopLevelWindows, WithoutADisplayNothingIsFound)
         setenv("DISPLAY", previous.c_str(), 1);
     else
         unsetenv("DISPLAY");
-    EXPECT_EQ(SetWindowTextA(HTOPWND{5}, "something else"), FALSE_);
-    EXPECT_EQ(IsIconic(HTOPWND{5}), FALSE_);
-    EXPECT_EQ(ShowWindow(HTOPWND{5}, SW_RESTORE), FALSE_);
-    EXPECT_EQ(BringWindowToTop(HTOPWND{5}), FALSE_);
+    EXPECT_EQ(SetWindowTextA(HTOPWND {5}, "something else"), FALSE_);
+    EXPECT_EQ(IsIconic(HTOPWND {5}), FALSE_);
+    EXPECT_EQ(ShowWindow(HTOPWND {5}, SW_RESTORE), FALSE_);
+    EXPECT_EQ(BringWindowToTop(HTOPWND {5}), FALSE_);
     // Only a search by title is supported.
     EXPECT_EQ(FindWindowA("Class", "Quorvane"), NO_TOPWND);
 }

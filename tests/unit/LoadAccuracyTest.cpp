@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop {false};
     std::vector<std::thread> m_threads;
 };
 
@@ -82,8 +82,8 @@ std::optional<Pair> measure(int seconds)
     }
 
     QProcess vmstat;
-    vmstat.start(QStringLiteral("vmstat"), {QStringLiteral("-n"), QString::number(seconds),
-                                             QStringLiteral("2")});
+    vmstat.start(QStringLiteral("vmstat"),
+                 {QStringLiteral("-n"), QString::number(seconds), QStringLiteral("2")});
     if (!vmstat.waitForStarted(5000))
         return std::nullopt;
     int samples = 0;
@@ -104,7 +104,7 @@ std::optional<Pair> measure(int seconds)
                 std::int32_t scratch = 0;
                 reg.ReadSubKeyBinary("StartStat", "KERNEL\\CPUUsage", &scratch, 4);
             } else {
-                result = Pair{readLoad(), *busy};
+                result = Pair {readLoad(), *busy};
             }
         }
     }

@@ -13,7 +13,7 @@ TEST(Mappings, StartupIntervalGives2000OutsideZeroToFour)
     const struct {
         std::int32_t frequency;
         unsigned ms;
-    } cases[] = {{0, 50},   {1, 100},  {2, 250},  {3, 500},       {4, 1000},
+    } cases[] = {{0, 50},   {1, 100},  {2, 250},   {3, 500},          {4, 1000},
                  {5, 2000}, {9, 2000}, {-1, 2000}, {INT32_MIN, 2000}, {INT32_MAX, 2000}};
     for (const auto& c : cases)
         EXPECT_EQ(settings::StartupInterval(c.frequency), c.ms) << c.frequency;

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 using namespace platform;
 
 namespace {
@@ -19,7 +18,7 @@ namespace {
 class MutexTest : public ::testing::Test {
 protected:
     TempDir m_runtime;
-    FileLockMutexes m_mutexes{m_runtime.path(), "/nonexistent"};
+    FileLockMutexes m_mutexes {m_runtime.path(), "/nonexistent"};
 };
 
 } // namespace
@@ -63,7 +62,8 @@ TEST_F(MutexTest, AHolderThatIsKilledReleasesTheName)
     ASSERT_GE(child, 0);
     if (child == 0) {
         FileLockMutexes mine(m_runtime.path(), "/nonexistent");
-        const char ok = mine.createMutex(true, "quorvane") != 0 && mine.lastError() == 0 ? 'y' : 'n';
+        const char ok =
+            mine.createMutex(true, "quorvane") != 0 && mine.lastError() == 0 ? 'y' : 'n';
         (void)!::write(ready[1], &ok, 1);
         ::pause();
         ::_exit(0);

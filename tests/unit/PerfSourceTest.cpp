@@ -51,7 +51,7 @@ protected:
     InProcessRegistry registry;
 
 private:
-    ScopedBackend<IRegistry> m_backend{registry};
+    ScopedBackend<IRegistry> m_backend {registry};
     std::optional<PerfSource> m_source;
 };
 
@@ -94,8 +94,8 @@ TEST(PerfSource, LoadIsTheBusyShareSinceThePreviousRead)
 
 TEST(PerfSource, ParserRejectsWhatIsNotTheAggregateLine)
 {
-    for (const std::string text : {"", "cpu0 1 2 3 4\n", "cpu  1 2\n", "intr 1 2 3 4 5\n",
-                                   "cpu  x y z w\n"}) {
+    for (const std::string text :
+         {"", "cpu0 1 2 3 4\n", "cpu  1 2\n", "intr 1 2 3 4 5\n", "cpu  x y z w\n"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parseProcStat(text.data(), text.size()).has_value());
     }

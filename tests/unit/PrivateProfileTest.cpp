@@ -1,8 +1,8 @@
 // The private-profile stand-in: the INI text layer and the files on disk.
 
+#include "platform/PrivateProfile.h"
 #include "platform/Exceptions.h"
 #include "platform/FileProfile.h"
-#include "platform/PrivateProfile.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
 
@@ -84,7 +84,7 @@ TEST(ProfileText, LookupRules)
     EXPECT_EQ(findValue(text, "Settings", "no equals sign"), std::nullopt);
     EXPECT_EQ(findValue(text, "Settings", ""), std::nullopt);
     EXPECT_EQ(findValue(text, "Settings", "Stray"), std::nullopt); // before any section
-    EXPECT_EQ(findValue(text, "desktop", "height"), "68");            // no final newline
+    EXPECT_EQ(findValue(text, "desktop", "height"), "68");         // no final newline
     EXPECT_EQ(findValue(text, "Desktop", "Frequency"), std::nullopt);
     EXPECT_EQ(findValue("", "Settings", "Frequency"), std::nullopt);
 }
@@ -204,7 +204,10 @@ TEST(ProfileText, RefusesWhatWouldNotReadBack)
     } bad[] = {
         {"Settings", "Style", "1\n[Evil]"},
         {"Settings", "Style", "1\r"},
-        {"Settings", "Style", std::string("1\0" "2", 3)},
+        {"Settings", "Style",
+         std::string("1\0"
+                     "2",
+                     3)},
         {"Settings", "Style", " 1"},
         {"Settings", "Sty=le", "1"},
         {"Settings", "Sty\nle", "1"},
@@ -225,7 +228,7 @@ class ProfileFiles : public ::testing::Test {
 protected:
     TempDir tmp;
     std::string dir = tmp.path() + "/config/quorvane";
-    platform::FileProfile files{dir};
+    platform::FileProfile files {dir};
     std::string path = dir + "/QUORVANE.INI";
 };
 
@@ -262,8 +265,8 @@ TEST_F(ProfileFiles, WriteKeepsPermissionsAndForeignLines)
 // Names in the settings directory other than the settings file: leftover temporary files.
 QStringList strayFiles(const std::string& dir)
 {
-    QStringList names = QDir(QString::fromStdString(dir))
-                            .entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList names =
+        QDir(QString::fromStdString(dir)).entryList(QDir::Files | QDir::Hidden | QDir::System);
     names.removeAll(QStringLiteral("QUORVANE.INI"));
     return names;
 }
@@ -369,7 +372,7 @@ TEST_F(FailedWrites, DiskFull)
     EXPECT_TRUE(inChild(
         [this] {
             std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{16, 16};
+            const rlimit limit {16, 16};
             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && writeRaisesTheError(files);
         },
         false));
@@ -618,17 +621,16 @@ TEST_F(ProfileFiles, CApiCopiesAtMostSizeMinusOne)
     platform::ScopedBackend<platform::IPrivateProfile> scope(files);
     ASSERT_TRUE(platform::WritePrivateProfileStringA("Settings", "Style", "12345", "QUORVANE.INI"));
     char buffer[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_EQ(platform::GetPrivateProfileStringA("Settings", "Style", "", buffer, 4,
-                                                 "QUORVANE.INI"),
-              3u);
+    EXPECT_EQ(
+        platform::GetPrivateProfileStringA("Settings", "Style", "", buffer, 4, "QUORVANE.INI"), 3u);
     EXPECT_EQ(std::string(buffer), "123");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("Settings", "None", "dflt", buffer, 4,
-                                                 "QUORVANE.INI"),
-              3u);
+    EXPECT_EQ(
+        platform::GetPrivateProfileStringA("Settings", "None", "dflt", buffer, 4, "QUORVANE.INI"),
+        3u);
     EXPECT_EQ(std::string(buffer), "dfl");
-    EXPECT_EQ(platform::GetPrivateProfileStringA("Settings", "None", nullptr, buffer, 4,
-                                                 "QUORVANE.INI"),
-              0u);
+    EXPECT_EQ(
+        platform::GetPrivateProfileStringA("Settings", "None", nullptr, buffer, 4, "QUORVANE.INI"),
+        0u);
     EXPECT_EQ(std::string(buffer), "");
 }
 
@@ -645,9 +647,9 @@ protected:
     TempDir tmp;
     std::string dir = tmp.path() + "/quorvane";
     std::string path = dir + "/QUORVANE.INI";
-    platform::FileProfile files{dir};
-    platform::ScopedBackend<platform::IPrivateProfile> scope{files};
-    TIniFile ini{"QUORVANE.INI"};
+    platform::FileProfile files {dir};
+    platform::ScopedBackend<platform::IPrivateProfile> scope {files};
+    TIniFile ini {"QUORVANE.INI"};
 };
 
 std::string garbage(std::size_t size, unsigned seed)

@@ -49,16 +49,16 @@ constexpr auto XEmbed = TrayKind::XEmbed;
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, ChooseTrayTest,
-    ::testing::Values(Choice{"NoneYet", None, false, false, None},
-                      Choice{"FirstSni", None, true, false, Sni},
-                      Choice{"FirstXEmbed", None, false, true, XEmbed},
-                      Choice{"BothAtFirstSniWins", None, true, true, Sni},
-                      Choice{"SniStays", Sni, true, true, Sni},
-                      Choice{"SniGoneXEmbedCame", Sni, false, true, XEmbed},
-                      Choice{"SniGoneNothingElseWaits", Sni, false, false, Sni},
-                      Choice{"XEmbedStays", XEmbed, true, true, XEmbed},
-                      Choice{"XEmbedGoneSniCame", XEmbed, true, false, Sni},
-                      Choice{"XEmbedGoneNothingElseWaits", XEmbed, false, false, XEmbed}),
+    ::testing::Values(Choice {"NoneYet", None, false, false, None},
+                      Choice {"FirstSni", None, true, false, Sni},
+                      Choice {"FirstXEmbed", None, false, true, XEmbed},
+                      Choice {"BothAtFirstSniWins", None, true, true, Sni},
+                      Choice {"SniStays", Sni, true, true, Sni},
+                      Choice {"SniGoneXEmbedCame", Sni, false, true, XEmbed},
+                      Choice {"SniGoneNothingElseWaits", Sni, false, false, Sni},
+                      Choice {"XEmbedStays", XEmbed, true, true, XEmbed},
+                      Choice {"XEmbedGoneSniCame", XEmbed, true, false, Sni},
+                      Choice {"XEmbedGoneNothingElseWaits", XEmbed, false, false, XEmbed}),
     [](const auto& kind) { return std::string(kind.param.name); });
 
 TEST(ChooseTrayTest, AsksTheCurrentHostFirstAndTheOtherOnlyWhenNeeded)
@@ -66,8 +66,14 @@ TEST(ChooseTrayTest, AsksTheCurrentHostFirstAndTheOtherOnlyWhenNeeded)
     int sniAsked = 0;
     int xembedAsked = 0;
     TrayHosts hosts;
-    hosts.statusNotifier = [&] { ++sniAsked; return true; };
-    hosts.xembed = [&] { ++xembedAsked; return true; };
+    hosts.statusNotifier = [&] {
+        ++sniAsked;
+        return true;
+    };
+    hosts.xembed = [&] {
+        ++xembedAsked;
+        return true;
+    };
     EXPECT_EQ(chooseTray(TrayKind::XEmbed, hosts), TrayKind::XEmbed);
     EXPECT_EQ(sniAsked, 0);
     EXPECT_EQ(xembedAsked, 1);
@@ -90,7 +96,10 @@ TEST(SniPixmapTest, ArgbNotPremultipliedInNetworkByteOrderRowByRow)
     const SniPixmap pixmap = sniPixmap(image);
     EXPECT_EQ(pixmap.width, 2);
     EXPECT_EQ(pixmap.height, 2);
-    const QByteArray want = QByteArray::fromHex("ff112233" "80804020" "00000000" "fffedcba");
+    const QByteArray want = QByteArray::fromHex("ff112233"
+                                                "80804020"
+                                                "00000000"
+                                                "fffedcba");
     EXPECT_EQ(pixmap.bytes.toHex().toStdString(), want.toHex().toStdString());
 }
 
@@ -108,7 +117,7 @@ TEST(SniPixmapTest, EveryCommonSizeOnceEachAWholeMultipleCentred)
         sizes.push_back(p.width);
         EXPECT_EQ(p.bytes, sniPixmap(wholeMultipleImage({gauge}, QSize(p.width, p.width))).bytes);
     }
-    EXPECT_EQ(sizes, (std::vector<int>{16, 20, 22, 24, 32, 40, 44, 48, 64}));
+    EXPECT_EQ(sizes, (std::vector<int> {16, 20, 22, 24, 32, 40, 44, 48, 64}));
     // The 20 px entry: the 16 px picture 1:1 at (2, 2); its row 8 is the lit row.
     const SniPixmap& twenty = pixmaps.at(1);
     const auto pixel = [&twenty](int x, int y) {
@@ -155,8 +164,8 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
         for (const int size : kCommonIconSizes) {
             const QString folder = QStringLiteral("%1x%1/apps").arg(size);
             folders << folder;
-            for (const auto& [picture, image] : {std::pair{QStringLiteral("LEVEL050"), green},
-                                                 std::pair{QStringLiteral("LEVEL060"), cyan}}) {
+            for (const auto& [picture, image] : {std::pair {QStringLiteral("LEVEL050"), green},
+                                                 std::pair {QStringLiteral("LEVEL060"), cyan}}) {
                 const QImage file(theme.filePath(folder + "/" + sniIconName(picture) + ".png"));
                 ASSERT_EQ(file.size(), QSize(size, size)) << folder.toStdString();
                 EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),

@@ -1,7 +1,7 @@
 // The shared string helpers and the scope guard.
 
-#include "platform/ScopeExit.h"
 #include "platform/SysUtils.h"
+#include "platform/ScopeExit.h"
 
 #include <gtest/gtest.h>
 

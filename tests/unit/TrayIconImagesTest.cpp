@@ -149,7 +149,8 @@ TEST_F(TrayIconImagesTest, DefIconIsTheHalfGauge)
 
 TEST_F(TrayIconImagesTest, NamesOutsideTheSetNameNoImage)
 {
-    for (const char* name : {"LEVEL045", "LEVEL110", "LEVEL1000", "XEVEL050", "LEVEL05", "", "TEVEL050"})
+    for (const char* name :
+         {"LEVEL045", "LEVEL110", "LEVEL1000", "XEVEL050", "LEVEL05", "", "TEVEL050"})
         EXPECT_EQ(LoadIconA(HInstance, name), 0u) << name;
     EXPECT_EQ(LoadIconA(HInstance, nullptr), 0u);
     EXPECT_EQ(LoadIconA(0, "LEVEL050"), 0u); // only the program's own module holds them

@@ -15,7 +15,7 @@ namespace {
 class WinRegistryTest : public ::testing::Test {
 protected:
     InProcessRegistry registry;
-    ScopedBackend<IRegistry> backend{registry};
+    ScopedBackend<IRegistry> backend {registry};
 };
 
 struct ValueCase {
@@ -48,7 +48,7 @@ TEST_F(WinRegistryTest, ReadsBinaryValuesThatFitAndRejectsOthers)
             } catch (const ERegistryException& e) {
                 EXPECT_STREQ(e.what(), "Invalid data type for 'KERNEL\\CPUUsage'");
             }
-            EXPECT_EQ(buffer, (std::array<BYTE, 4>{0xAA, 0xBB, 0xCC, 0xDD}));
+            EXPECT_EQ(buffer, (std::array<BYTE, 4> {0xAA, 0xBB, 0xCC, 0xDD}));
         } else {
             EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4),
                       c.expectedResult);
@@ -71,7 +71,7 @@ TEST_F(WinRegistryTest, MissingSubKeyOrValueGivesZeroAndLeavesBufferAlone)
     std::array<BYTE, 4> buffer = {9, 9, 9, 9};
     EXPECT_EQ(reg.ReadSubKeyBinary("NoSuchKey", "KERNEL\\CPUUsage", buffer.data(), 4), 0);
     EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\Nothing", buffer.data(), 4), 0);
-    EXPECT_EQ(buffer, (std::array<BYTE, 4>{9, 9, 9, 9}));
+    EXPECT_EQ(buffer, (std::array<BYTE, 4> {9, 9, 9, 9}));
 }
 
 // A produced value is made once per read (its size and its data come from the same
@@ -80,28 +80,28 @@ TEST_F(WinRegistryTest, AProducedValueIsMadeOncePerReadAndNothingReadsAsAbsent)
 {
     int produced = 0;
     bool present = true;
-    registry.setDynamicValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage",
-                             REG_BINARY, 4, [&]() -> std::optional<std::vector<BYTE>> {
+    registry.setDynamicValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage", REG_BINARY,
+                             4, [&]() -> std::optional<std::vector<BYTE>> {
                                  if (!present)
                                      return std::nullopt;
                                  const auto n = static_cast<BYTE>(++produced);
-                                 return std::vector<BYTE>{n, 0, 0, 0};
+                                 return std::vector<BYTE> {n, 0, 0, 0};
                              });
     TWinRegistry reg(HKEY_DYN_DATA, "PerfStats");
     std::array<BYTE, 4> buffer = {9, 9, 9, 9};
     for (BYTE expected : {1, 2}) {
         EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 4);
-        EXPECT_EQ(buffer, (std::array<BYTE, 4>{expected, 0, 0, 0}));
+        EXPECT_EQ(buffer, (std::array<BYTE, 4> {expected, 0, 0, 0}));
     }
     EXPECT_EQ(produced, 2);
 
     present = false;
     buffer = {9, 9, 9, 9};
     EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 0);
-    EXPECT_EQ(buffer, (std::array<BYTE, 4>{9, 9, 9, 9}));
+    EXPECT_EQ(buffer, (std::array<BYTE, 4> {9, 9, 9, 9}));
     present = true;
     EXPECT_EQ(reg.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer.data(), 4), 4);
-    EXPECT_EQ(buffer, (std::array<BYTE, 4>{3, 0, 0, 0}));
+    EXPECT_EQ(buffer, (std::array<BYTE, 4> {3, 0, 0, 0}));
     EXPECT_EQ(registry.openHandleCount(), 1u);
 }
 

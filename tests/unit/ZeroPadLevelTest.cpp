@@ -25,8 +25,8 @@ TEST(LoadLevel, NearestTenWithTiesToEvenForEveryLoad)
         int to;
         int level;
     };
-    const Range table[] = {{0, 5, 0},    {6, 14, 10},  {15, 25, 20}, {26, 34, 30},
-                           {35, 45, 40}, {46, 54, 50}, {55, 65, 60}, {66, 74, 70},
+    const Range table[] = {{0, 5, 0},    {6, 14, 10},  {15, 25, 20},  {26, 34, 30},
+                           {35, 45, 40}, {46, 54, 50}, {55, 65, 60},  {66, 74, 70},
                            {75, 85, 80}, {86, 94, 90}, {95, 100, 100}};
     for (const Range& r : table)
         for (int load = r.from; load <= r.to; ++load)

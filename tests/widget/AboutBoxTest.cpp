@@ -33,7 +33,10 @@ std::unique_ptr<TAboutBox> createBox()
     return box;
 }
 
-QImage picture(TAboutBox& box) { return box.Image1->Bitmap().Image().convertToFormat(QImage::Format_RGB32); }
+QImage picture(TAboutBox& box)
+{
+    return box.Image1->Bitmap().Image().convertToFormat(QImage::Format_RGB32);
+}
 
 // The colour all of columns 2..60 share in row y, or 0 when they differ.
 QRgb meterRow(const QImage& image, int y)
@@ -139,7 +142,7 @@ TEST(AboutBox, BarLevelBouncesBetweenOneAndSixtyOne)
     auto box = createBox();
     EXPECT_EQ(box->barLevel(), 61);
     EXPECT_EQ(box->barStep(), 6);
-    const std::vector<int> expected = {61, 55, 49, 43, 37, 31, 25, 19, 13, 7, 1, 1, 7,
+    const std::vector<int> expected = {61, 55, 49, 43, 37, 31, 25, 19, 13, 7,  1,  1, 7,
                                        13, 19, 25, 31, 37, 43, 49, 55, 61, 61, 55, 49};
     std::vector<int> levels;
     for (int tick = 1; tick <= 25; ++tick) {

@@ -126,8 +126,8 @@ TEST_F(ChartTest, ColumnSplitForEachLoad)
         std::int32_t load;
         int idleRows;
     };
-    for (const Case c : {Case{0, 65}, Case{1, 64}, Case{50, 32}, Case{99, 0}, Case{100, 0},
-                         Case{101, 0}, Case{250, 0}, Case{-1, 65}, Case{-300, 65}}) {
+    for (const Case c : {Case {0, 65}, Case {1, 64}, Case {50, 32}, Case {99, 0}, Case {100, 0},
+                         Case {101, 0}, Case {250, 0}, Case {-1, 65}, Case {-300, 65}}) {
         sample(c.load);
         EXPECT_EQ(column(canvas(), 361, 65), expectedColumn(65, c.idleRows, {0}))
             << "load " << c.load;
@@ -434,12 +434,12 @@ TEST(Bitmap, CopyRectIsAPlainCopyEvenWhenOverlapping)
     std::vector<TColor> row;
     for (int x = 0; x < 5; ++x)
         row.push_back(c.Pixel(x, 1));
-    EXPECT_EQ(row, (std::vector<TColor>{2, 3, 4, 5, 5}));
+    EXPECT_EQ(row, (std::vector<TColor> {2, 3, 4, 5, 5}));
     c.CopyRect(Rect(1, 0, 5, 2), c, Rect(0, 0, 4, 2)); // right by one
     row.clear();
     for (int x = 0; x < 5; ++x)
         row.push_back(c.Pixel(x, 0));
-    EXPECT_EQ(row, (std::vector<TColor>{2, 2, 3, 4, 5}));
+    EXPECT_EQ(row, (std::vector<TColor> {2, 2, 3, 4, 5}));
     c.CopyRect(Rect(3, 0, 6, 2), c, Rect(0, 0, 3, 2)); // clipped to the surface
     EXPECT_EQ(c.Pixel(3, 0), 2);
     EXPECT_EQ(c.Pixel(4, 0), 2);

@@ -33,7 +33,10 @@ protected:
                           Qt::NoModifier);
         QApplication::sendEvent(&grid, &event);
     }
-    void press(QPoint at, Qt::MouseButton button) { mouse(QEvent::MouseButtonPress, at, button, button); }
+    void press(QPoint at, Qt::MouseButton button)
+    {
+        mouse(QEvent::MouseButtonPress, at, button, button);
+    }
     void move(QPoint at, Qt::MouseButton held) { mouse(QEvent::MouseMove, at, Qt::NoButton, held); }
     void release(QPoint at, Qt::MouseButton button)
     {
@@ -121,9 +124,9 @@ TEST_F(ColorGridTest, ThePointerIsClampedToThePicker)
         QPoint at;
         int cell;
     };
-    for (const Case& c : {Case{{-10, -10}, 0}, Case{{1000, 1000}, 15}, Case{{304, 5}, 7},
-                          Case{{303, 39}, 15}, Case{{37, 19}, 0}, Case{{38, 20}, 9},
-                          Case{{100, -500}, 2}, Case{{-1, 25}, 8}}) {
+    for (const Case& c :
+         {Case {{-10, -10}, 0}, Case {{1000, 1000}, 15}, Case {{304, 5}, 7}, Case {{303, 39}, 15},
+          Case {{37, 19}, 0}, Case {{38, 20}, 9}, Case {{100, -500}, 2}, Case {{-1, 25}, 8}}) {
         press(c.at, Qt::LeftButton);
         release(c.at, Qt::LeftButton);
         EXPECT_EQ(grid.ForegroundIndex(), c.cell) << c.at.x() << "," << c.at.y();
@@ -182,16 +185,16 @@ TEST_F(ColorGridTest, CellPixelsWithEachMarker)
     };
     const QPalette colors = grid.palette();
     std::vector<QImage> interiors;
-    for (const Case& c : {Case{4, 4, 15, QColor(255, 255, 0)}, Case{4, 9, 4, QColor(255, 255, 0)},
-                          Case{4, 4, 4, QColor(255, 255, 0)}, Case{4, 9, 15, QColor()},
-                          Case{7, 7, 7, QColor(0, 0, 0)}}) {
+    for (const Case& c : {Case {4, 4, 15, QColor(255, 255, 0)}, Case {4, 9, 4, QColor(255, 255, 0)},
+                          Case {4, 4, 4, QColor(255, 255, 0)}, Case {4, 9, 15, QColor()},
+                          Case {7, 7, 7, QColor(0, 0, 0)}}) {
         grid.SetForegroundIndex(c.foreground);
         grid.SetBackgroundIndex(c.background);
         const QImage image = render();
         const QRect cell = grid.CellRect(c.cell);
         const int x0 = cell.left(), y0 = cell.top(), x1 = cell.right(), y1 = cell.bottom();
-        SCOPED_TRACE(testing::Message() << "cell " << c.cell << " fg " << c.foreground << " bg "
-                                        << c.background);
+        SCOPED_TRACE(testing::Message()
+                     << "cell " << c.cell << " fg " << c.foreground << " bg " << c.background);
         // Face ring, then two rings of shadow (top, left) and highlight (bottom, right).
         EXPECT_EQ(image.pixel(x0, y0), colors.color(QPalette::Button).rgb());
         EXPECT_EQ(image.pixel(x1, y1), colors.color(QPalette::Button).rgb());
@@ -207,10 +210,10 @@ TEST_F(ColorGridTest, CellPixelsWithEachMarker)
         EXPECT_EQ(image.pixel(x1 - 3, y1 - 3), fill.rgb());
         const std::set<QRgb> inside = interiorColors(image, cell);
         if (!c.marker.isValid()) {
-            EXPECT_EQ(inside, std::set<QRgb>{fill.rgb()});
+            EXPECT_EQ(inside, std::set<QRgb> {fill.rgb()});
         } else {
             // Only the cell colour and the marker colour, the text centred in the cell.
-            EXPECT_EQ(inside, (std::set<QRgb>{fill.rgb(), c.marker.rgb()}));
+            EXPECT_EQ(inside, (std::set<QRgb> {fill.rgb(), c.marker.rgb()}));
             const QRect text = pixelsOf(image, cell.adjusted(3, 3, -3, -3), c.marker);
             EXPECT_GE(text.width(), 6);
             EXPECT_NEAR(text.center().x(), cell.center().x(), 2);

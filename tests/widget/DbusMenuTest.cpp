@@ -65,8 +65,8 @@ protected:
     }
 
     TPopupMenu menu;
-    TMenuItem statistics{&menu}, separator{&menu}, properties{&menu}, exit{&menu};
-    std::vector<TMenuItem*> items{&statistics, &separator, &properties, &exit};
+    TMenuItem statistics {&menu}, separator {&menu}, properties {&menu}, exit {&menu};
+    std::vector<TMenuItem*> items {&statistics, &separator, &properties, &exit};
     std::vector<int> clicked;
 };
 
@@ -76,8 +76,8 @@ TEST_F(DbusMenuTest, LayoutHoldsTheItemsInOrderWithAccessKeysSeparatorsAndEnable
     DbusMenuLayoutItem layout;
     exported.GetLayout(0, -1, {}, layout);
     EXPECT_EQ(layout.id, 0);
-    EXPECT_EQ(describe(layout), (std::vector<std::string>{"1 _CPU Statistics", "2 -",
-                                                          "3 _Properties (disabled)", "4 E_xit"}));
+    EXPECT_EQ(describe(layout), (std::vector<std::string> {"1 _CPU Statistics", "2 -",
+                                                           "3 _Properties (disabled)", "4 E_xit"}));
     // Only the properties asked for.
     exported.GetLayout(0, -1, {QStringLiteral("enabled")}, layout);
     ASSERT_EQ(layout.children.size(), 4);
@@ -104,25 +104,24 @@ TEST_F(DbusMenuTest, AClickedEventRunsTheItemsHandlerAndNothingElseDoes)
     EXPECT_TRUE(clicked.empty());
     ASSERT_TRUE(runUntil(1000, [this] { return !clicked.empty(); }));
     runUntil(50, [] { return false; });
-    EXPECT_EQ(clicked, std::vector<int>{3});
+    EXPECT_EQ(clicked, std::vector<int> {3});
 
     clicked.clear();
-    const QList<int> unknown = exported.EventGroup(
-        {DbusMenuEvent{1, QStringLiteral("clicked"), QDBusVariant(0), 0},
-         DbusMenuEvent{42, QStringLiteral("clicked"), QDBusVariant(0), 0}});
-    EXPECT_EQ(unknown, QList<int>{42});
+    const QList<int> unknown =
+        exported.EventGroup({DbusMenuEvent {1, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                             DbusMenuEvent {42, QStringLiteral("clicked"), QDBusVariant(0), 0}});
+    EXPECT_EQ(unknown, QList<int> {42});
     ASSERT_TRUE(runUntil(1000, [this] { return !clicked.empty(); }));
-    EXPECT_EQ(clicked, std::vector<int>{0});
+    EXPECT_EQ(clicked, std::vector<int> {0});
 }
 
 TEST_F(DbusMenuTest, AChangeOfTheMenuIsAnnouncedOnceWithANewRevision)
 {
     DbusMenu exported(menu.menu());
     std::vector<std::pair<uint, int>> updated;
-    QObject::connect(&exported, &DbusMenu::LayoutUpdated,
-                     [&updated](uint revision, int parent) {
-                         updated.emplace_back(revision, parent);
-                     });
+    QObject::connect(&exported, &DbusMenu::LayoutUpdated, [&updated](uint revision, int parent) {
+        updated.emplace_back(revision, parent);
+    });
     DbusMenuLayoutItem layout;
     const uint before = exported.GetLayout(0, -1, {}, layout);
     runUntil(50, [] { return false; });
@@ -136,8 +135,8 @@ TEST_F(DbusMenuTest, AChangeOfTheMenuIsAnnouncedOnceWithANewRevision)
     const uint after = exported.GetLayout(0, -1, {}, layout);
     EXPECT_GT(after, before);
     EXPECT_EQ(updated.front(), std::make_pair(after, 0));
-    EXPECT_EQ(describe(layout), (std::vector<std::string>{"1 _CPU Statistics", "2 -",
-                                                          "3 _Properties", "4 _Quit"}));
+    EXPECT_EQ(describe(layout),
+              (std::vector<std::string> {"1 _CPU Statistics", "2 -", "3 _Properties", "4 _Quit"}));
 }
 
 } // namespace

@@ -83,8 +83,8 @@ TEST_F(IconSizesTest, EveryCommonSizeIsAnEntryHoldingAWholeMultipleCentred)
 
         const QImage app = mainIcon.pixmap(size).toImage();
         ASSERT_EQ(app.size(), size);
-        EXPECT_EQ(copyMismatch(app, c.mainLargeImage ? mainLarge : mainSmall, c.mainK, c.mainOffset),
-                  "");
+        EXPECT_EQ(
+            copyMismatch(app, c.mainLargeImage ? mainLarge : mainSmall, c.mainK, c.mainOffset), "");
     }
 }
 

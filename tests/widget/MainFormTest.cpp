@@ -25,7 +25,7 @@ void registerLevelIconNames()
             char name[16];
             std::snprintf(name, sizeof name, "%cEVEL%03d", letter, level);
             if (!LoadIconA(HInstance, name))
-                RegisterIconResource(name, IconResource{});
+                RegisterIconResource(name, IconResource {});
         }
 }
 
@@ -41,8 +41,8 @@ protected:
     {
         registerLevelIconNames();
         for (const char* sub : {"StartSrv", "StopSrv"})
-            registry.setValue(HKEY_DYN_DATA, std::string("PerfStats\\") + sub, "KERNEL",
-                              REG_BINARY, {0, 0, 0, 0});
+            registry.setValue(HKEY_DYN_DATA, std::string("PerfStats\\") + sub, "KERNEL", REG_BINARY,
+                              {0, 0, 0, 0});
         for (const char* sub : {"StartStat", "StopStat"})
             registry.setValue(HKEY_DYN_DATA, std::string("PerfStats\\") + sub, "KERNEL\\CPUUsage",
                               REG_BINARY, {0, 0, 0, 0});
@@ -68,7 +68,10 @@ protected:
     }
 
     // The tick as the timer runs it: through the error report.
-    void tick() { dispatch([this] { form->Timer1Timer(form->Timer1.get()); }); }
+    void tick()
+    {
+        dispatch([this] { form->Timer1Timer(form->Timer1.get()); });
+    }
 
     std::string iconShown() { return iconName(form->TrayIcon1->Icon()->Handle()); }
 
@@ -85,12 +88,12 @@ protected:
 TEST_F(MainFormTest, StartsTheStatisticBeforeAnyDataReadAndStopsItOnExit)
 {
     createForms();
-    EXPECT_EQ(reads, (std::vector<std::string>{"PerfStats\\StartSrv|KERNEL",
-                                               "PerfStats\\StartStat|KERNEL\\CPUUsage"}));
+    EXPECT_EQ(reads, (std::vector<std::string> {"PerfStats\\StartSrv|KERNEL",
+                                                "PerfStats\\StartStat|KERNEL\\CPUUsage"}));
     setLoad(bytesOf(12));
     tick();
     form->Exit1Click(form->Exit1.get());
-    EXPECT_EQ(reads, (std::vector<std::string>{
+    EXPECT_EQ(reads, (std::vector<std::string> {
                          "PerfStats\\StartSrv|KERNEL", "PerfStats\\StartStat|KERNEL\\CPUUsage",
                          "PerfStats\\StatData|KERNEL\\CPUUsage", "PerfStats\\StopSrv|KERNEL",
                          "PerfStats\\StopStat|KERNEL\\CPUUsage"}));
@@ -238,7 +241,7 @@ TEST_F(MainFormTest, TrayDoubleClicksDuringStartUpErrorBoxesAreSafe)
     createForms();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].text, "Integer overflow.");
-    EXPECT_EQ(windowThere, (std::vector<bool>{false, true}))
+    EXPECT_EQ(windowThere, (std::vector<bool> {false, true}))
         << "the statistics window is reachable from its own create handler on";
     ASSERT_NE(Form2, nullptr);
     EXPECT_TRUE(Form2->isVisible()) << "the second double-click showed it";

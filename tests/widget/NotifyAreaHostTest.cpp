@@ -21,8 +21,8 @@
 #include <QSystemTrayIcon>
 
 #include <cstring>
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <string>
 
 using namespace platform;
@@ -35,13 +35,11 @@ QList<QSystemTrayIcon*> trays()
     return qApp->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly);
 }
 
-QList<SniItem*> items()
-{
-    return qApp->findChildren<SniItem*>(Qt::FindDirectChildrenOnly);
-}
+QList<SniItem*> items() { return qApp->findChildren<SniItem*>(Qt::FindDirectChildrenOnly); }
 
 // Runs the event loop for ms milliseconds, or until done() holds.
-bool runUntil(int ms, const std::function<bool()>& done = [] { return false; })
+bool runUntil(
+    int ms, const std::function<bool()>& done = [] { return false; })
 {
     QElapsedTimer clock;
     clock.start();
@@ -78,15 +76,15 @@ protected:
         TrayHosts hosts;
         hosts.xembed = [this] { return xembed; };
         hosts.statusNotifier = [this] { return statusNotifier; };
-        return MakeQtNotifyArea(hosts, TrayWaitTimes{10ms, 300ms});
+        return MakeQtNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
     }
 
     bool xembed = false;
     bool statusNotifier = false;
     FakeDialogs dialogs;
-    ScopedBackend<IDialogs> dialogsScope{dialogs};
+    ScopedBackend<IDialogs> dialogsScope {dialogs};
     TPopupMenu menu;
-    TMenuItem item{&menu};
+    TMenuItem item {&menu};
 };
 
 struct LateHost {
@@ -101,7 +99,7 @@ class LateHostTest : public NotifyAreaHostTest, public ::testing::WithParamInter
 TEST_P(LateHostTest, TheEntryIsMadeWhenTheHostComesWithWhatWasGivenMeanwhile)
 {
     auto area = makeArea();
-    area->setEntryMenu(HWND{7}, 1, &menu);
+    area->setEntryMenu(HWND {7}, 1, &menu);
     NOTIFYICONDATA data = entry("CPU Usage: 3 %");
     ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
     std::strcpy(data.szTip, "CPU Usage: 5 %");
@@ -133,8 +131,8 @@ TEST_P(LateHostTest, TheEntryIsMadeWhenTheHostComesWithWhatWasGivenMeanwhile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LateHostTest,
-                         ::testing::Values(LateHost{"XEmbed", false},
-                                           LateHost{"StatusNotifierItem", true}),
+                         ::testing::Values(LateHost {"XEmbed", false},
+                                           LateHost {"StatusNotifierItem", true}),
                          [](const auto& kind) { return std::string(kind.param.name); });
 
 TEST_F(NotifyAreaHostTest, AHostThereAtTheStartGetsTheEntryAtOnceAndNoNotice)

@@ -20,8 +20,8 @@ namespace {
 
 struct AppFixture : ::testing::Test {
     FakeDialogs dialogs;
-    ScopedBackend<IDialogs> dialogsBackend{dialogs};
-    TApplication app{"/usr/bin/quorvane"};
+    ScopedBackend<IDialogs> dialogsBackend {dialogs};
+    TApplication app {"/usr/bin/quorvane"};
     AppFixture() { Application = &app; }
 };
 
@@ -39,7 +39,7 @@ TEST(ApplicationName, FollowsTheApplicationTitle)
 {
     const QString before = QCoreApplication::applicationName();
     {
-        TApplication app{"/usr/bin/quorvane"};
+        TApplication app {"/usr/bin/quorvane"};
         EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Quorvane");
         app.SetTitle("CPU Meter");
         EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "CPU Meter");
@@ -82,12 +82,12 @@ TEST_F(AppFixture, ErrorsDuringAnOpenReportWaitTheirTurnAndRepeatsOfTheOpenOneAr
     ReentrantDialogs reentrant;
     // A failing fast tick repeats the open message; a failed save and a refused close are
     // other errors that must not look like success.
-    reentrant.duringFirst = {"tick failed", "tick failed", "write failed", "tick failed",
-                             "close refused", "write failed"};
+    reentrant.duringFirst = {"tick failed", "tick failed",   "write failed",
+                             "tick failed", "close refused", "write failed"};
     ScopedBackend<IDialogs> backend(reentrant);
     dispatch([] { throw Exception("tick failed"); });
     EXPECT_EQ(reentrant.texts,
-              (std::vector<std::string>{"tick failed.", "write failed.", "close refused."}));
+              (std::vector<std::string> {"tick failed.", "write failed.", "close refused."}));
     dispatch([] { throw Exception("tick failed"); });
     EXPECT_EQ(reentrant.texts.size(), 4u) << "once closed, the same error is reported again";
 }
@@ -136,7 +136,7 @@ TEST(MessageWindows, PostedMessagesArriveLaterAndUnknownOnesGoToTheDefaultProced
     EXPECT_EQ(PostMessageA(hwnd, 1026, 0, 0), TRUE_);
     EXPECT_TRUE(received.empty()) << "not delivered on the spot";
     QCoreApplication::processEvents();
-    EXPECT_EQ(received, std::vector<UINT>{1026});
+    EXPECT_EQ(received, std::vector<UINT> {1026});
     EXPECT_EQ(SendMessageA(hwnd, 99, 1, 2), 42);
     DeallocateHWnd(hwnd);
     EXPECT_EQ(PostMessageA(hwnd, 1026, 0, 0), FALSE_);

@@ -92,7 +92,7 @@ protected:
     FakeWindowing& windowing = fakes.windowing;
     FakeDialogs& boxes = fakes.dialogs;
     FakePrivateProfile& profile = fakes.profile;
-    TApplication application{"/usr/bin/quorvane"};
+    TApplication application {"/usr/bin/quorvane"};
     std::unique_ptr<TForm1> main;
 };
 
@@ -117,7 +117,7 @@ TEST_F(Properties, FormDataAtTheScreenResolution)
         QWidget* parent;
         QRect design;
     };
-    const std::vector<Place> places{
+    const std::vector<Place> places {
         {"RadioGroup1", dialog->RadioGroup1, dialog.get(), {208, 8, 137, 105}},
         {"RadioGroup2", dialog->RadioGroup2, dialog.get(), {8, 8, 193, 105}},
         {"GroupBox1", dialog->GroupBox1, dialog.get(), {8, 200, 337, 73}},
@@ -130,7 +130,7 @@ TEST_F(Properties, FormDataAtTheScreenResolution)
     for (const Place& p : places) {
         EXPECT_EQ(p.control->parentWidget(), p.parent) << p.name;
         EXPECT_EQ(p.control->geometry(), QRect(s(p.design.x()), s(p.design.y()),
-                                                 s(p.design.width()), s(p.design.height())))
+                                               s(p.design.width()), s(p.design.height())))
             << p.name;
     }
     // The picker keeps whole cells of its scaled size.
@@ -151,9 +151,9 @@ TEST_F(Properties, FormDataAtTheScreenResolution)
     EXPECT_EQ(dialog->BitBtn1->Caption(), "OK");
     EXPECT_EQ(dialog->BitBtn2->Caption(), "Cancel");
     EXPECT_EQ(dialog->RadioGroup1->Items(),
-              (std::vector<std::string>{"Green", "Blue", "Traffic Light"}));
-    EXPECT_EQ(dialog->RadioGroup2->Items(), (std::vector<std::string>{
-                                                "50 ms", "100 ms", "250 ms", "500 ms", "1 s", "2 s"}));
+              (std::vector<std::string> {"Green", "Blue", "Traffic Light"}));
+    EXPECT_EQ(dialog->RadioGroup2->Items(),
+              (std::vector<std::string> {"50 ms", "100 ms", "250 ms", "500 ms", "1 s", "2 s"}));
     EXPECT_EQ(dialog->RadioGroup1->Columns(), 1);
     EXPECT_EQ(dialog->RadioGroup2->Columns(), 2);
     // "500 ms" heads the right column.
@@ -177,12 +177,12 @@ TEST_F(Properties, TabOrderVisitsOneStopPerControl)
             stops.push_back(w);
         w = w->nextInFocusChain();
     } while (w != dialog->RadioGroup1->Button(0));
-    const std::vector<QWidget*> expected{dialog->RadioGroup1->Button(0),
-                                         dialog->RadioGroup2->Button(3),
-                                         dialog->BitBtn1,
-                                         dialog->BitBtn2,
-                                         dialog->CheckBox1,
-                                         dialog->CheckBox2};
+    const std::vector<QWidget*> expected {dialog->RadioGroup1->Button(0),
+                                          dialog->RadioGroup2->Button(3),
+                                          dialog->BitBtn1,
+                                          dialog->BitBtn2,
+                                          dialog->CheckBox1,
+                                          dialog->CheckBox2};
     EXPECT_EQ(stops, expected);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Properties, NoFileShowsTheDefaultsAndOkCreatesTheSixKeys)
 
     markMainForm();
     dialog->BitBtn1->click();
-    EXPECT_EQ(writes(), (std::vector<std::string>{
+    EXPECT_EQ(writes(), (std::vector<std::string> {
                             "Settings/Frequency=3", "Settings/Style=0", "Settings/AlwaysOnTop=0",
                             "Settings/StartStats=0", "Settings/ForegroundColor=9",
                             "Settings/BackgroundColor=15"}));
@@ -219,9 +219,9 @@ TEST_F(Properties, ReadsTheSixKeysInOrder)
     profile.calls.clear();
     dialog->DoCreate();
     EXPECT_EQ(profile.keysOf("read"),
-              (std::vector<std::string>{"Settings/Frequency", "Settings/Style",
-                                        "Settings/AlwaysOnTop", "Settings/StartStats",
-                                        "Settings/ForegroundColor", "Settings/BackgroundColor"}));
+              (std::vector<std::string> {"Settings/Frequency", "Settings/Style",
+                                         "Settings/AlwaysOnTop", "Settings/StartStats",
+                                         "Settings/ForegroundColor", "Settings/BackgroundColor"}));
     for (const auto& call : profile.calls)
         EXPECT_EQ(call.fileName, "QUORVANE.INI");
     EXPECT_EQ(dialog->RadioGroup2->ItemIndex(), 1);
@@ -238,7 +238,7 @@ TEST_F(Properties, OkWritesAndAppliesWhatTheUserChose)
     clickCell(dialog->ColorGrid1, 12, Qt::LeftButton);
     clickCell(dialog->ColorGrid1, 0, Qt::RightButton);
     dialog->BitBtn1->click();
-    EXPECT_EQ(writes(), (std::vector<std::string>{
+    EXPECT_EQ(writes(), (std::vector<std::string> {
                             "Settings/Frequency=5", "Settings/Style=1", "Settings/AlwaysOnTop=0",
                             "Settings/StartStats=1", "Settings/ForegroundColor=12",
                             "Settings/BackgroundColor=0"}));
@@ -266,7 +266,7 @@ TEST_F(Properties, OutOfRangeFileValues)
     markMainForm();
     main->Timer1->SetInterval(250);
     dialog->BitBtn1->click();
-    EXPECT_EQ(writes(), (std::vector<std::string>{
+    EXPECT_EQ(writes(), (std::vector<std::string> {
                             "Settings/Frequency=-1", "Settings/Style=2", "Settings/AlwaysOnTop=0",
                             "Settings/StartStats=0", "Settings/ForegroundColor=33",
                             "Settings/BackgroundColor=15"}));
@@ -334,8 +334,8 @@ TEST_F(Properties, AFailedWriteIsReportedAppliesNothingAndStillCloses)
     EXPECT_EQ(result, mrOk);
     EXPECT_FALSE(dialog->isVisible());
     // The third write fails; the keys after it are not tried.
-    EXPECT_EQ(writes(), (std::vector<std::string>{"Settings/Frequency=0", "Settings/Style=0",
-                                                  "Settings/AlwaysOnTop=0"}));
+    EXPECT_EQ(writes(), (std::vector<std::string> {"Settings/Frequency=0", "Settings/Style=0",
+                                                   "Settings/AlwaysOnTop=0"}));
     const std::string file = profile.files["QUORVANE.INI"];
     EXPECT_NE(file.find("Frequency=0"), std::string::npos) << file;
     EXPECT_EQ(file.find("AlwaysOnTop"), std::string::npos) << file;
@@ -363,7 +363,6 @@ TEST_F(Properties, EnterIsOkAndEscIsCancel)
     }
 }
 
-
 TEST_F(Properties, TheMenuCommandRecomputesTheChartSpanHoweverTheDialogEnds)
 {
     auto stats = std::make_unique<TForm2>();
@@ -379,16 +378,38 @@ TEST_F(Properties, TheMenuCommandRecomputesTheChartSpanHoweverTheDialogEnds)
     const auto pick = [](int frequency) {
         return [frequency](TForm3& d) { d.RadioGroup2->Button(frequency)->click(); };
     };
-    const std::vector<Case> cases{
-        {"OK with 2 s", [&](TForm3& d) { pick(5)(d); d.BitBtn1->click(); }, "724"},
-        {"OK with 50 ms", [&](TForm3& d) { pick(0)(d); d.BitBtn1->click(); }, "18"},
-        {"Cancel", [&](TForm3& d) { pick(5)(d); d.BitBtn2->click(); }, "18"},
-        {"close box", [&](TForm3& d) { pick(5)(d); d.close(); }, "18"},
-        {"failed write", [&](TForm3& d) {
+    const std::vector<Case> cases {
+        {"OK with 2 s",
+         [&](TForm3& d) {
+             pick(5)(d);
+             d.BitBtn1->click();
+         },
+         "724"},
+        {"OK with 50 ms",
+         [&](TForm3& d) {
+             pick(0)(d);
+             d.BitBtn1->click();
+         },
+         "18"},
+        {"Cancel",
+         [&](TForm3& d) {
+             pick(5)(d);
+             d.BitBtn2->click();
+         },
+         "18"},
+        {"close box",
+         [&](TForm3& d) {
+             pick(5)(d);
+             d.close();
+         },
+         "18"},
+        {"failed write",
+         [&](TForm3& d) {
              profile.failWritesAfter = 0;
              pick(5)(d);
              d.BitBtn1->click();
-         }, "18"},
+         },
+         "18"},
     };
     for (const Case& c : cases) {
         main->SpanText = "stale";

@@ -32,7 +32,7 @@ protected:
     FakeBackends fakes;
     FakeWindowing& windowing = fakes.windowing;
     FakePrivateProfile& profile = fakes.profile;
-    TApplication application{"/usr/bin/quorvane"};
+    TApplication application {"/usr/bin/quorvane"};
 };
 
 TEST_F(StartupSettings, NoFileGivesTheDefaults)
@@ -53,10 +53,10 @@ TEST_F(StartupSettings, NoFileGivesTheDefaults)
 TEST_F(StartupSettings, ReadsItsSevenKeysInOrderFromTheOneFile)
 {
     create(std::nullopt);
-    const std::vector<std::string> expected{
-        "Desktop/Height",         "Settings/AlwaysOnTop",    "Settings/StartStats",
-        "Settings/Frequency",     "Settings/Style",          "Settings/ForegroundColor",
-        "Settings/BackgroundColor"};
+    const std::vector<std::string> expected {"Desktop/Height",          "Settings/AlwaysOnTop",
+                                             "Settings/StartStats",     "Settings/Frequency",
+                                             "Settings/Style",          "Settings/ForegroundColor",
+                                             "Settings/BackgroundColor"};
     EXPECT_EQ(profile.keysOf("read"), expected);
     for (const auto& call : profile.calls)
         EXPECT_EQ(call.fileName, "QUORVANE.INI");
@@ -85,12 +85,18 @@ TEST_F(StartupSettings, ValueTables)
         unsigned interval;
         char letter;
     } cases[] = {
-        {"Frequency=0\nStyle=2", 50, 'S'},      {"Frequency=1\nStyle=7", 100, 'S'},
-        {"Frequency=2\nStyle=-1", 250, 'S'},    {"Frequency=5\nStyle=0", 2000, 'L'},
-        {"Frequency=9", 2000, 'L'},             {"Frequency=-1", 2000, 'L'},
-        {"Frequency=$FFFFFFFF", 2000, 'L'},     {"Frequency=2147483648", 500, 'L'},
-        {"Frequency=abc\nStyle=x", 500, 'L'},   {"Frequency= 4", 1000, 'L'},
-        {"Frequency=$4\nStyle=$1", 1000, 'R'},  {"Frequency=0x\nStyle=", 500, 'L'},
+        {"Frequency=0\nStyle=2", 50, 'S'},
+        {"Frequency=1\nStyle=7", 100, 'S'},
+        {"Frequency=2\nStyle=-1", 250, 'S'},
+        {"Frequency=5\nStyle=0", 2000, 'L'},
+        {"Frequency=9", 2000, 'L'},
+        {"Frequency=-1", 2000, 'L'},
+        {"Frequency=$FFFFFFFF", 2000, 'L'},
+        {"Frequency=2147483648", 500, 'L'},
+        {"Frequency=abc\nStyle=x", 500, 'L'},
+        {"Frequency= 4", 1000, 'L'},
+        {"Frequency=$4\nStyle=$1", 1000, 'R'},
+        {"Frequency=0x\nStyle=", 500, 'L'},
     };
     for (const auto& c : cases) {
         const auto form = create(std::string("[Settings]\n") + c.ini + "\n");
@@ -104,8 +110,13 @@ TEST_F(StartupSettings, GraphMidTruncatesTowardZero)
     const struct {
         const char* height;
         std::int32_t mid;
-    } cases[] = {{"68", 33},  {"67", 32},  {"2", 0},          {"1", 0},
-                 {"-5", -3},  {"x", 32},   {"-2147483648", -1073741825},
+    } cases[] = {{"68", 33},
+                 {"67", 32},
+                 {"2", 0},
+                 {"1", 0},
+                 {"-5", -3},
+                 {"x", 32},
+                 {"-2147483648", -1073741825},
                  {"2147483647", 1073741822}};
     for (const auto& c : cases) {
         const auto form = create(std::string("[Desktop]\nHeight=") + c.height + "\n");

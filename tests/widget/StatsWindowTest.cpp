@@ -74,7 +74,7 @@ protected:
     FakeBackends fakes;
     FakeWindowing& windowing = fakes.windowing;
     FakePrivateProfile& profile = fakes.profile;
-    TApplication application{"/usr/bin/quorvane"};
+    TApplication application {"/usr/bin/quorvane"};
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
 };
@@ -101,7 +101,7 @@ TEST_F(StatsWindow, NoDesktopKeysCentresByTheDesignedSizeThenAppliesTheClientSiz
     };
     // Screens at least as wide as the test platform's is tall, so the realisation at
     // top = screen width really is off screen.
-    for (const Screen s : {Screen{800, 600, 246, 196}, Screen{1024, 768, 330, 308}}) {
+    for (const Screen s : {Screen {800, 600, 246, 196}, Screen {1024, 768, 330, 308}}) {
         SCOPED_TRACE(s.w);
         windowing.screenWidth = s.w;
         windowing.screenHeight = s.h;
@@ -118,17 +118,17 @@ TEST_F(StatsWindow, NoDesktopKeysCentresByTheDesignedSizeThenAppliesTheClientSiz
         EXPECT_FALSE(Form2->isVisible());
         EXPECT_FALSE(FirstResizePending);
         // Never a button after creation; the off-screen show gave none at all.
-        EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_HIDE}));
+        EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_HIDE}));
         // The size changes cleared the chart to the background, without grid lines.
         ASSERT_TRUE(Form2->Image1->HasBitmap());
         EXPECT_EQ(Form2->Image1->Canvas().Pixel(0, 32), 0x00FF00);
         EXPECT_EQ(Form2->Caption(), "Form2");
         form2.reset();
     }
-    EXPECT_EQ(profile.keysOf("read"), (std::vector<std::string>{
-                                          "Desktop/Top", "Desktop/Left", "Desktop/Height",
-                                          "Desktop/Width", "Desktop/Top", "Desktop/Left",
-                                          "Desktop/Height", "Desktop/Width"}));
+    EXPECT_EQ(profile.keysOf("read"),
+              (std::vector<std::string> {"Desktop/Top", "Desktop/Left", "Desktop/Height",
+                                         "Desktop/Width", "Desktop/Top", "Desktop/Left",
+                                         "Desktop/Height", "Desktop/Width"}));
 }
 
 TEST_F(StatsWindow, StoredGeometryIsUsedAsItIs)
@@ -175,14 +175,19 @@ TEST_F(StatsWindow, ShownToTheUserItIsWithinReachOnTheScreen)
     // An empty side gets the least size that can be seen and grabbed.
     const int least = kReachableExtent;
     const Case cases[] = {
-        {"past the right edge, tray command", "[Desktop]\nTop=100\nLeft=5000\n", false,
-         {364, 67}},
-        {"past the right edge, shown at start-up", "[Desktop]\nTop=100\nLeft=5000\n", true,
+        {"past the right edge, tray command", "[Desktop]\nTop=100\nLeft=5000\n", false, {364, 67}},
+        {"past the right edge, shown at start-up",
+         "[Desktop]\nTop=100\nLeft=5000\n",
+         true,
          {364, 67}},
         {"far above and left", "[Desktop]\nTop=-4000\nLeft=-4000\n", false, {364, 67}},
-        {"empty client size", "[Desktop]\nTop=100\nLeft=100\nWidth=0\nHeight=-5\n", false,
+        {"empty client size",
+         "[Desktop]\nTop=100\nLeft=100\nWidth=0\nHeight=-5\n",
+         false,
          {least, least}},
-        {"no width, off the screen", "[Desktop]\nTop=9000\nLeft=100\nWidth=-1\n", true,
+        {"no width, off the screen",
+         "[Desktop]\nTop=9000\nLeft=100\nWidth=-1\n",
+         true,
          {least, 67}},
     };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -201,8 +206,8 @@ TEST_F(StatsWindow, ShownToTheUserItIsWithinReachOnTheScreen)
         EXPECT_FALSE(Form2->testAttribute(Qt::WA_OutsideWSRange)) << "too small to map";
         EXPECT_EQ(QSize(Form2->ClientWidth(), Form2->ClientHeight()), c.client);
         const QRect frame(Form2->Left(), Form2->Top(), Form2->Width(), Form2->Height());
-        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " "
-                                            << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(screen.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         // The size change went through the form's own resize handlers.
         EXPECT_EQ(Form1->SpanText, std::to_string((c.client.width() - 2) * 500 / 1000));
         Form1->UpdateGraph();
@@ -229,7 +234,7 @@ TEST_F(StatsWindow, TheRealisationAtStartUpStaysOutOfSight)
     EXPECT_EQ(Form2->Left(), 5000);
     EXPECT_EQ(Form2->Top(), 100);
     EXPECT_TRUE(Form2->testAttribute(Qt::WA_DontShowOnScreen)) << "the realisation was mapped";
-    EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_HIDE}));
+    EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_HIDE}));
 }
 
 TEST_F(StatsWindow, StoredSizeEqualToTheDesignLeavesTheChartAlone)
@@ -257,7 +262,7 @@ TEST_F(StatsWindow, ShownAtStartUpKeepsTheGuardAndGoesForegroundOrTopmost)
     create();
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_TRUE(Form1->StatsGuard);
-    EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_HIDE, SW_SHOW}));
+    EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_HIDE, SW_SHOW}));
     ASSERT_FALSE(windowing.calls.empty());
     EXPECT_EQ(windowing.calls.back().name, "SetForegroundWindow");
     EXPECT_EQ(windowing.calls.back().window, Form2->Handle());
@@ -294,28 +299,28 @@ TEST_F(StatsWindow, CommandShowsWithAButtonAndCloseHidesBoth)
     Form1->CPUStatistics1Click(nullptr);
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_FALSE(Form1->StatsGuard);
-    EXPECT_EQ(callNames(), (std::vector<std::string>{"ShowWindow", "SetForegroundWindow"}));
-    EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_SHOW}));
+    EXPECT_EQ(callNames(), (std::vector<std::string> {"ShowWindow", "SetForegroundWindow"}));
+    EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_SHOW}));
 
     // A second command on an open window brings it forward again, no second button.
     windowing.calls.clear();
     Form1->CPUStatistics1Click(nullptr);
-    EXPECT_EQ(callNames(), (std::vector<std::string>{"SetForegroundWindow"}));
+    EXPECT_EQ(callNames(), (std::vector<std::string> {"SetForegroundWindow"}));
 
     // The setting is read at each show; topmost is asked for, never taken back.
     Form1->StatsOnTop = true;
     windowing.calls.clear();
     Form1->CPUStatistics1Click(nullptr);
-    EXPECT_EQ(callNames(), (std::vector<std::string>{"SetWindowPos"}));
+    EXPECT_EQ(callNames(), (std::vector<std::string> {"SetWindowPos"}));
     Form1->StatsOnTop = false;
     windowing.calls.clear();
     Form1->CPUStatistics1Click(nullptr);
-    EXPECT_EQ(callNames(), (std::vector<std::string>{"SetForegroundWindow"}));
+    EXPECT_EQ(callNames(), (std::vector<std::string> {"SetForegroundWindow"}));
 
     windowing.calls.clear();
     Form2->Close();
     EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(buttonCommands(), (std::vector<long long>{SW_HIDE}));
+    EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_HIDE}));
 }
 
 TEST_F(StatsWindow, CloseWritesTopLeftHeightWidthInOrder)
@@ -325,13 +330,14 @@ TEST_F(StatsWindow, CloseWritesTopLeftHeightWidthInOrder)
     Form2->SetClientHeight(80);
     profile.calls.clear();
     Form2->Close();
-    EXPECT_EQ(profile.keysOf("write"), (std::vector<std::string>{"Desktop/Top", "Desktop/Left",
-                                                                 "Desktop/Height", "Desktop/Width"}));
+    EXPECT_EQ(profile.keysOf("write"),
+              (std::vector<std::string> {"Desktop/Top", "Desktop/Left", "Desktop/Height",
+                                         "Desktop/Width"}));
     std::vector<std::string> values;
     for (const auto& c : profile.calls)
         values.push_back(c.value);
-    EXPECT_EQ(values, (std::vector<std::string>{std::to_string(Form2->Top()),
-                                                std::to_string(Form2->Left()), "80", "300"}));
+    EXPECT_EQ(values, (std::vector<std::string> {std::to_string(Form2->Top()),
+                                                 std::to_string(Form2->Left()), "80", "300"}));
     for (const auto& c : profile.calls)
         EXPECT_EQ(c.fileName, "QUORVANE.INI");
 }
@@ -346,7 +352,7 @@ TEST_F(StatsWindow, FailedWriteAbandonsTheCloseAfterClearingTheGuard)
     EXPECT_FALSE(Form1->StatsGuard);
     EXPECT_TRUE(Form2->isVisible()) << "the window stays open";
     EXPECT_EQ(profile.keysOf("write"),
-              (std::vector<std::string>{"Desktop/Top", "Desktop/Left", "Desktop/Height"}));
+              (std::vector<std::string> {"Desktop/Top", "Desktop/Left", "Desktop/Height"}));
     Form2->Hide();
 }
 

@@ -2,9 +2,9 @@
 // buttons' modal results, Enter/Esc, the nested loop that keeps timers running, and when a
 // form's caption reaches its window.
 
+#include "platform/StdCtrls.h"
 #include "platform/Application.h"
 #include "platform/Forms.h"
-#include "platform/StdCtrls.h"
 #include "platform/Timer.h"
 #include "support/Fakes.h"
 
@@ -92,9 +92,9 @@ TEST(ScaleDesign, ScalesFrom120ppiRoundingHalvesAwayFromZero)
     struct Case {
         int design, ppi, expected;
     };
-    for (const Case& c : {Case{353, 120, 353}, Case{353, 96, 282}, Case{340, 96, 272},
-                          Case{13, 96, 10}, Case{5, 108, 5}, Case{-5, 108, -5},
-                          Case{-3, 96, -2}, Case{105, 144, 126}, Case{0, 96, 0}}) {
+    for (const Case& c : {Case {353, 120, 353}, Case {353, 96, 282}, Case {340, 96, 272},
+                          Case {13, 96, 10}, Case {5, 108, 5}, Case {-5, 108, -5},
+                          Case {-3, 96, -2}, Case {105, 144, 126}, Case {0, 96, 0}}) {
         EXPECT_EQ(ScaleDesign(c.design, c.ppi), c.expected) << c.design << " at " << c.ppi;
     }
     EXPECT_EQ(ScaleDesign(120), ScreenPixelsPerInch());
@@ -107,8 +107,8 @@ TEST(RadioGroup, ItemIndexClampsToMinusOneAndTheLastItem)
     struct Case {
         int set, expected;
     };
-    for (const Case& c : {Case{3, 3}, Case{-7, -1}, Case{9, 5}, Case{6, 5}, Case{-1, -1},
-                          Case{0, 0}, Case{INT32_MIN, -1}, Case{INT32_MAX, 5}}) {
+    for (const Case& c : {Case {3, 3}, Case {-7, -1}, Case {9, 5}, Case {6, 5}, Case {-1, -1},
+                          Case {0, 0}, Case {INT32_MIN, -1}, Case {INT32_MAX, 5}}) {
         group.SetItemIndex(c.set);
         EXPECT_EQ(group.ItemIndex(), c.expected) << c.set;
         for (int i = 0; i < 6; ++i)
@@ -152,9 +152,9 @@ TEST(RadioGroup, IsOneTabStopAndArrowKeysMoveTheSelection)
         return stops;
     };
     group.SetItemIndex(-1);
-    EXPECT_EQ(tabStops(), std::vector<int>{0});
+    EXPECT_EQ(tabStops(), std::vector<int> {0});
     group.SetItemIndex(1);
-    EXPECT_EQ(tabStops(), std::vector<int>{1});
+    EXPECT_EQ(tabStops(), std::vector<int> {1});
 
     sendKey(group.Button(1), Qt::Key_Down);
     EXPECT_EQ(group.ItemIndex(), 2);
@@ -162,7 +162,7 @@ TEST(RadioGroup, IsOneTabStopAndArrowKeysMoveTheSelection)
     EXPECT_EQ(group.ItemIndex(), 0); // round to the first
     sendKey(group.Button(0), Qt::Key_Up);
     EXPECT_EQ(group.ItemIndex(), 2);
-    EXPECT_EQ(tabStops(), std::vector<int>{2});
+    EXPECT_EQ(tabStops(), std::vector<int> {2});
     EXPECT_EQ(clicks, 3);
 
     // A click on the selected button keeps it selected.
@@ -250,10 +250,10 @@ TEST(ShowModal, EnterAndEscapeReachTheDefaultAndCancelButtons)
         bool focusCancel;
         int expected;
     };
-    for (const Case& c : {Case{"Enter on a check box", Qt::Key_Return, false, mrOk},
-                          Case{"keypad Enter", Qt::Key_Enter, false, mrOk},
-                          Case{"Enter on Cancel", Qt::Key_Return, true, mrCancel},
-                          Case{"Esc", Qt::Key_Escape, false, mrCancel}}) {
+    for (const Case& c : {Case {"Enter on a check box", Qt::Key_Return, false, mrOk},
+                          Case {"keypad Enter", Qt::Key_Enter, false, mrOk},
+                          Case {"Enter on Cancel", Qt::Key_Return, true, mrCancel},
+                          Case {"Esc", Qt::Key_Escape, false, mrCancel}}) {
         Dialog dialog;
         int okClicks = 0;
         dialog.Ok->OnClick = [&](TComponent*) { ++okClicks; };
@@ -299,7 +299,7 @@ TEST(ShowModal, BlocksOnlyTheWindowItWasOpenedOverNeverTheTrayIcon)
     stats.Show();
     Dialog first(&mainForm);
     Dialog second(&mainForm);
-    BlockWatch watch{&mainForm, &trayIcon, &stats, &first, &second};
+    BlockWatch watch {&mainForm, &trayIcon, &stats, &first, &second};
 
     bool checkedFirst = false, checkedSecond = false;
     const int result = runModal(first, [&] {
@@ -308,14 +308,16 @@ TEST(ShowModal, BlocksOnlyTheWindowItWasOpenedOverNeverTheTrayIcon)
         EXPECT_FALSE(watch.blocked(&stats));
         checkedFirst = true;
         // The command again, while the first is open: a second dialog of its own.
-        EXPECT_EQ(runModal(second, [&] {
-                      EXPECT_FALSE(watch.blocked(&second));
-                      EXPECT_TRUE(watch.blocked(&first)) << "the dialog under it takes clicks";
-                      EXPECT_FALSE(watch.blocked(&trayIcon));
-                      EXPECT_FALSE(watch.blocked(&stats));
-                      checkedSecond = true;
-                      second.Ok->click();
-                  }),
+        EXPECT_EQ(runModal(second,
+                           [&] {
+                               EXPECT_FALSE(watch.blocked(&second));
+                               EXPECT_TRUE(watch.blocked(&first))
+                                   << "the dialog under it takes clicks";
+                               EXPECT_FALSE(watch.blocked(&trayIcon));
+                               EXPECT_FALSE(watch.blocked(&stats));
+                               checkedSecond = true;
+                               second.Ok->click();
+                           }),
                   mrOk);
         EXPECT_FALSE(watch.blocked(&first));
         EXPECT_FALSE(watch.blocked(&trayIcon));

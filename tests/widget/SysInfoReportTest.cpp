@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -325,7 +325,7 @@ TEST(SysInfoBox, TicksGoOnAndNothingIsBlockedWhileItIsOpen)
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nThreads:  1"))) << text.toStdString();
     EXPECT_EQ(visibleBox(), nullptr);
     const QString rule = QStringLiteral("---------------------------\n");
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              rule + QStringLiteral("Quorvane System Info\n") + rule + text + QStringLiteral("\n") +
-                  rule + QStringLiteral("OK\n") + rule);
+    EXPECT_EQ(QApplication::clipboard()->text(), rule + QStringLiteral("Quorvane System Info\n") +
+                                                     rule + text + QStringLiteral("\n") + rule +
+                                                     QStringLiteral("OK\n") + rule);
 }

@@ -29,10 +29,10 @@ protected:
     FakeBackends fakes;
     FakeNotifyArea& shell = fakes.notifyArea;
     FakeWindowing& windowing = fakes.windowing;
-    TApplication app{"/usr/bin/quorvane"};
+    TApplication app {"/usr/bin/quorvane"};
     TTrayIcon tray;
     TPopupMenu menu;
-    TMenuItem item{&menu};
+    TMenuItem item {&menu};
 };
 
 TEST_F(TrayIconMenuTest, MenuOpensAtTheCursorAndOnRightClickFollowsItsClose)

@@ -124,7 +124,9 @@ TEST_F(UrlLabelTest, ClickOpensTheUrlWhileTheLabelIsStillPurple)
     std::vector<TColor> colourDuringOpen;
     shell.duringCall = [&] { colourDuringOpen.push_back(label->FontColor()); };
     std::vector<std::string> order;
-    label->OnClick = [&](TComponent*) { order.push_back("click:" + std::to_string(shell.calls.size())); };
+    label->OnClick = [&](TComponent*) {
+        order.push_back("click:" + std::to_string(shell.calls.size()));
+    };
     label->OnMouseDown = [&](TComponent*, TMouseButton, int, int) {
         order.push_back("down:" + std::to_string(label->FontColor()));
     };
@@ -144,12 +146,12 @@ TEST_F(UrlLabelTest, ClickOpensTheUrlWhileTheLabelIsStillPurple)
     EXPECT_EQ(shell.calls[0].parameters, "");
     EXPECT_EQ(shell.calls[0].directory, "");
     EXPECT_EQ(shell.calls[0].showCommand, SW_SHOWNORMAL);
-    EXPECT_EQ(colourDuringOpen, std::vector<TColor>{kPurple});
+    EXPECT_EQ(colourDuringOpen, std::vector<TColor> {kPurple});
     EXPECT_EQ(label->FontColor(), kBlue);
     // The base label's notifications: press after the colour change, click before the shell
     // call, release after the colour is back.
-    EXPECT_EQ(order, (std::vector<std::string>{"down:" + std::to_string(kPurple), "click:0",
-                                               "up:" + std::to_string(kBlue)}));
+    EXPECT_EQ(order, (std::vector<std::string> {"down:" + std::to_string(kPurple), "click:0",
+                                                "up:" + std::to_string(kBlue)}));
 }
 
 TEST_F(UrlLabelTest, TargetFollowsTheTrimmingRule)
@@ -196,8 +198,8 @@ TEST_F(UrlLabelTest, ClickReachesTheDesktopOpener)
     click();
     label->SetURL("https://example.com/quorvane");
     click();
-    EXPECT_EQ(desktop.urls,
-              (std::vector<QString>{"mailto:someone@example.com", "https://example.com/quorvane"}));
+    EXPECT_EQ(desktop.urls, (std::vector<QString> {"mailto:someone@example.com",
+                                                   "https://example.com/quorvane"}));
 }
 
 TEST_F(UrlLabelTest, ReleaseOffTheLabelRestoresTheColourAndOpensNothing)
