@@ -52,15 +52,14 @@ TJustOne32::TJustOne32(TComponent* owner) : TComponent(owner)
     // Without ".EXE" in the file name there is no title: a search for the empty title would
     // meet unrelated untitled windows, so none is made.
     if (!PreviousInstance->GetTitle().empty()) {
-        char title[261] = {};
-        const std::string& source = PreviousInstance->GetTitle();
-        std::memcpy(title, source.data(), std::min<std::size_t>(source.size(), 255));
+        // At most 255 characters, as the old title buffer held.
+        const std::string title = PreviousInstance->GetTitle().substr(0, 255);
         // The first window found may be this instance's own application window; once
         // renamed, the second search meets the earlier instance's window.
-        const HTOPWND w1 = FindWindowA(nullptr, title);
+        const HTOPWND w1 = FindWindowA(nullptr, title.c_str());
         if (w1 != NO_TOPWND)
             SetWindowTextA(w1, "something else");
-        const HTOPWND w2 = FindWindowA(nullptr, title);
+        const HTOPWND w2 = FindWindowA(nullptr, title.c_str());
         if (w2 != NO_TOPWND) {
             if (IsIconic(w2))
                 ShowWindow(w2, SW_RESTORE);

@@ -17,7 +17,7 @@ namespace platform {
 // A larger file is not a settings file (a real one is well under 1 KiB): reads see no file,
 // and a write fails, also one that would take the file past it. The cap bounds what a runaway
 // or hostile file costs in time and memory, at every start.
-inline constexpr std::int64_t kMaxProfileSize = 1024 * 1024;
+inline constexpr std::int64_t kMaxProfileSize = std::int64_t {1024} * 1024;
 
 // A file last changed less than this long ago could change again without its size or times
 // showing it (times as coarse as 2 s on some file systems), so its bytes are compared when it

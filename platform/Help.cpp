@@ -89,7 +89,9 @@ std::string findHelpFile(const std::string& helpFile, const std::vector<std::str
         return QFileInfo::exists(QString::fromLocal8Bit(helpFile.c_str())) ? helpFile
                                                                            : std::string();
     for (const std::string& dir : directories) {
-        const std::string path = dir + "/" + helpFile;
+        std::string path = dir;
+        path += '/';
+        path += helpFile;
         if (QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile())
             return path;
     }

@@ -177,7 +177,7 @@ private:
     BOOL add(const Key& key, const NOTIFYICONDATA& data)
     {
         // Without a widget application (a console test run) there is no notification area.
-        if (m_entries.count(key) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        if (m_entries.contains(key) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
             return FALSE_;
         auto entry = std::make_unique<Entry>();
         apply(*entry, data);

@@ -68,7 +68,7 @@ std::optional<std::int32_t> parseLoadAvgTasks(const std::string& text)
     return static_cast<std::int32_t>(v);
 }
 
-PerfSource::PerfSource(std::string procRoot)
+PerfSource::PerfSource(const std::string& procRoot)
     : m_statPath(procRoot + "/stat"), m_loadAvgPath(procRoot + "/loadavg")
 {
 }

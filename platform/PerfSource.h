@@ -23,7 +23,7 @@ std::optional<std::int32_t> parseLoadAvgTasks(const std::string& text);
 
 class PerfSource {
 public:
-    explicit PerfSource(std::string procRoot);
+    explicit PerfSource(const std::string& procRoot);
     ~PerfSource();
     PerfSource(const PerfSource&) = delete;
     PerfSource& operator=(const PerfSource&) = delete;

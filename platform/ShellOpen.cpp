@@ -43,7 +43,7 @@ QUrl urlForTarget(const std::string& target)
     const QString text = QString::fromLocal8Bit(Trim(target).c_str());
     if (text.isEmpty())
         return {};
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     // One letter before the colon would be a drive name, not a scheme.
     if (url.isValid() && url.scheme().size() > 1)
         return url;

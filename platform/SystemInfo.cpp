@@ -78,7 +78,11 @@ DWORD processorTypeForMachine(const std::string& machine)
 
 std::optional<MemInfo> parseMemInfo(const std::string& text)
 {
-    std::optional<std::uint64_t> total, available, memFree, buffers, cached;
+    std::optional<std::uint64_t> total;
+    std::optional<std::uint64_t> available;
+    std::optional<std::uint64_t> memFree;
+    std::optional<std::uint64_t> buffers;
+    std::optional<std::uint64_t> cached;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {

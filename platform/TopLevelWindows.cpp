@@ -177,7 +177,8 @@ private:
     // before the first answer is awaited.
     std::vector<std::string> titlesOf(const std::vector<xcb_window_t>& windows)
     {
-        std::vector<xcb_get_property_cookie_t> utf8, plain;
+        std::vector<xcb_get_property_cookie_t> utf8;
+        std::vector<xcb_get_property_cookie_t> plain;
         utf8.reserve(windows.size());
         plain.reserve(windows.size());
         for (xcb_window_t w : windows) {

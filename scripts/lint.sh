@@ -15,7 +15,8 @@ tidy)
     [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 1; }
     git ls-files -z 'app/*.cpp' 'components/*.cpp' 'platform/*.cpp' 'registry/*.cpp' \
         'resources/*.cpp' 'settings/*.cpp' |
-        xargs -0 -n 4 -P "$(nproc)" clang-tidy-14 -p "$build" --quiet
+        xargs -0 -n 4 -P "$(nproc)" clang-tidy-14 -p "$build" --quiet \
+            --extra-arg=-Wno-unknown-warning-option
     ;;
 *) echo "usage: lint.sh format|tidy [BUILD_DIR]" >&2; exit 2 ;;
 esac
