@@ -381,18 +381,49 @@ e2e_unload()
 e2e_session_bus()
 {
     local addr="$E2E_TMP/bus-address"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
+    "${E2E_AS_USER[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
         >"$E2E_TMP/dbus.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS
 }
+# As root, the session's programs run as nobody (sway refuses root): the test's folders are
+# handed to nobody and E2E_AS_USER is the prefix that runs a command as nobody. Otherwise
+# E2E_AS_USER stays empty. After e2e_init.
+E2E_AS_USER=()
+e2e_as_nobody_when_root()
+{
+    [ "$(id -u)" -eq 0 ] || return 0
+    E2E_AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$E2E_TMP"
+    chown -R 65534:65534 "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
+}
+e2e_busctl() { "${E2E_AS_USER[@]}" busctl --user --json=short "$@"; }
 
-# A StatusNotifierItem watcher (the test program BINARY) on the session bus (a private one,
-# started first when there is none), so that Qt takes its StatusNotifierItem path. Sets
-# WATCHER_PID. The watcher's lines ("registered SERVICE/PATH pid PID", "unregistered ...",
-# "signal NAME SERVICE", "name NAME pid PID") go to $E2E_TMP/watcher.log.
+# A panel's own StatusNotifierWatcher: a property, whether a host is registered, and the bus
+# name of the item that APP_PID registered with it.
+e2e_watcher_property()
+{
+    e2e_busctl get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.kde.StatusNotifierWatcher "$1"
+}
+e2e_watcher_host_ready()
+{
+    [ "$(e2e_watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]
+}
+e2e_watcher_item()
+{
+    local entry name pid
+    for entry in $(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
+        name=${entry%%/*}
+        pid=$(e2e_busctl call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
+            GetConnectionUnixProcessID s "$name" | jq -r '.data[0]')
+        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
+    done
+    return 1
+}
+
 e2e_sni_watcher()
 {
     local bin=$1

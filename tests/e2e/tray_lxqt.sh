@@ -40,28 +40,11 @@ CONF
 lxqt-panel >"$E2E_TMP/panel.log" 2>&1 &
 PANEL_PID=$!
 E2E_PIDS+=($PANEL_PID)
-watcher_property()
-{
-    busctl --user --json=short get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.kde.StatusNotifierWatcher "$1"
-}
-host_ready() { [ "$(watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]; }
-e2e_wait 30 host_ready || e2e_fail "lxqt-panel registered no StatusNotifierItem host"
+e2e_wait 30 e2e_watcher_host_ready || e2e_fail "lxqt-panel registered no StatusNotifierItem host"
 e2e_log "lxqt-panel ready"
 
 e2e_start_app "$QUORVANE"
-item()
-{
-    local entry name pid
-    for entry in $(watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
-        name=${entry%%/*}
-        pid=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-            GetConnectionUnixProcessID s "$name" | awk '{print $2}')
-        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
-    done
-    return 1
-}
-ITEM=$(e2e_wait_output 20 item) || e2e_fail "no item registered with lxqt-panel"
+ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with lxqt-panel"
 e2e_log "item $ITEM"
 
 tooltip_load()

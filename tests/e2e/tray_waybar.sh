@@ -18,31 +18,20 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
 
 e2e_init
 unset DISPLAY
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chmod 755 "$E2E_TMP"
-    chown -R 65534:65534 "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
-fi
+e2e_as_nobody_when_root
 export HOME="$E2E_TMP/home"
 
 echo 'xwayland disable' >"$E2E_TMP/sway.config"
 chmod 644 "$E2E_TMP/sway.config"
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${as_user[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
+    "${E2E_AS_USER[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
 E2E_PIDS+=($!)
 wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
 WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not start"
 export WAYLAND_DISPLAY
 e2e_log "sway on $WAYLAND_DISPLAY"
 
-addr="$E2E_TMP/bus-address"
-"${as_user[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
-    >"$E2E_TMP/dbus.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
-bus() { "${as_user[@]}" busctl --user --json=short "$@"; }
+e2e_session_bus
 
 # A bar across the top, 28 px high, of one colour, with only the tray, in the middle (the
 # check needs the bar's colour on both sides of the icon). ICON_SIZE empty: waybar's own.
@@ -55,34 +44,16 @@ start_bar()
         "$option" >"$E2E_TMP/waybar.json"
     printf 'window#waybar { background: #336699; }\n' >"$E2E_TMP/waybar.css"
     chmod 644 "$E2E_TMP/waybar.json" "$E2E_TMP/waybar.css"
-    "${as_user[@]}" waybar -c "$E2E_TMP/waybar.json" -s "$E2E_TMP/waybar.css" \
+    "${E2E_AS_USER[@]}" waybar -c "$E2E_TMP/waybar.json" -s "$E2E_TMP/waybar.css" \
         >>"$E2E_TMP/waybar.log" 2>&1 &
     BAR_PID=$!
     E2E_PIDS+=($BAR_PID)
-    e2e_wait 30 host_ready || e2e_fail "waybar registered no StatusNotifierItem host"
+    e2e_wait 30 e2e_watcher_host_ready || e2e_fail "waybar registered no StatusNotifierItem host"
     e2e_log "waybar ready (icon-size ${size:-default})"
-}
-watcher_property()
-{
-    bus get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.kde.StatusNotifierWatcher "$1"
-}
-host_ready() { [ "$(watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]; }
-# The item the program registered with waybar's watcher: its bus name.
-item()
-{
-    local entry name pid
-    for entry in $(watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
-        name=${entry%%/*}
-        pid=$(bus call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-            GetConnectionUnixProcessID s "$name" | jq -r '.data[0]')
-        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
-    done
-    return 1
 }
 tooltip_load()
 {
-    bus get-property "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ToolTip |
+    e2e_busctl get-property "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ToolTip |
         jq -r '.data[2]' | sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
 }
 # The level that the tick computes from a load: nearest ten, ties to even.
@@ -94,7 +65,7 @@ level_of()
 }
 bar_shot()
 {
-    "${as_user[@]}" grim -g "0,0 1280x28" "$XDG_RUNTIME_DIR/bar.png" 2>/dev/null &&
+    "${E2E_AS_USER[@]}" grim -g "0,0 1280x28" "$XDG_RUNTIME_DIR/bar.png" 2>/dev/null &&
         cp "$XDG_RUNTIME_DIR/bar.png" "$E2E_TMP/bar.png"
 }
 # "LOAD LEVEL X Y": the icon drawn in a SIZE box, read between two equal tooltips (the bar
@@ -122,11 +93,11 @@ check_drawn()
 mkdir -p "$SHOTS"
 
 start_bar ""
-"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
+"${E2E_AS_USER[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
 APP_PID=$!
 E2E_PIDS+=($APP_PID)
-ITEM=$(e2e_wait_output 20 item) || e2e_fail "no item registered with waybar"
-e2e_log "item $ITEM, icon $(bus get-property "$ITEM" /StatusNotifierItem \
+ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with waybar"
+e2e_log "item $ITEM, icon $(e2e_busctl get-property "$ITEM" /StatusNotifierItem \
     org.kde.StatusNotifierItem IconName | jq -r .data)"
 
 # waybar's default size is 16: the 16 px file of the theme, as it is.
@@ -146,7 +117,7 @@ fi
 # icon-size 24: the 24 px file, the 16 px gauge centred, nothing scaled.
 e2e_stop_pid "$BAR_PID"
 start_bar 24
-e2e_wait_output 20 item >/dev/null || e2e_fail "the item did not come back to the new waybar"
+e2e_wait_output 20 e2e_watcher_item >/dev/null || e2e_fail "the item did not come back to the new waybar"
 check_drawn 24
 e2e_log "icon-size 24: waybar draws $LEVEL for CPU Usage: $LOAD % sharp"
 cp "$E2E_TMP/bar.png" "$SHOTS/tray-waybar-24.png"

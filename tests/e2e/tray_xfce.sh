@@ -48,29 +48,11 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
 export DBUS_SESSION_BUS_ADDRESS
 xfce4-panel --disable-wm-check >"$E2E_TMP/panel.log" 2>&1 &
 E2E_PIDS+=($!)
-watcher_property()
-{
-    busctl --user --json=short get-property org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.kde.StatusNotifierWatcher "$1"
-}
-host_ready() { [ "$(watcher_property IsStatusNotifierHostRegistered | jq -r .data)" = true ]; }
-e2e_wait 60 host_ready || e2e_fail "xfce4-panel registered no StatusNotifierItem host"
+e2e_wait 60 e2e_watcher_host_ready || e2e_fail "xfce4-panel registered no StatusNotifierItem host"
 e2e_log "xfce4-panel ready"
 
 e2e_start_app "$QUORVANE"
-# The item the program registered with the panel's watcher: its bus name.
-item()
-{
-    local entry name pid
-    for entry in $(watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
-        name=${entry%%/*}
-        pid=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
-            GetConnectionUnixProcessID s "$name" | awk '{print $2}')
-        [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
-    done
-    return 1
-}
-ITEM=$(e2e_wait_output 20 item) || e2e_fail "no item registered with xfce4-panel"
+ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with xfce4-panel"
 TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
 [ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 

@@ -22,12 +22,7 @@ fi
 
 e2e_init
 unset DISPLAY
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chmod 755 "$E2E_TMP"
-    chown -R 65534:65534 "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
-fi
+e2e_as_nobody_when_root
 export HOME="$E2E_TMP/home"
 
 # The compositor, headless and software-rendered, with Xwayland only when asked for; sway
@@ -40,7 +35,7 @@ else
 fi
 chmod 644 "$E2E_TMP/sway.config"
 WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${as_user[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
+    "${E2E_AS_USER[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
 E2E_PIDS+=($!)
 wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
 sway_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n1; }
@@ -55,27 +50,22 @@ if [ "$MODE" = xwayland ]; then
 fi
 
 # A private session bus with the StatusNotifierItem watcher, as the same user.
-addr="$E2E_TMP/bus-address"
-"${as_user[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
-    >"$E2E_TMP/dbus.log" 2>&1 &
-E2E_PIDS+=($!)
-e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
-"${as_user[@]}" "$WATCHER" >"$E2E_TMP/watcher.log" 2>&1 &
+e2e_session_bus
+"${E2E_AS_USER[@]}" "$WATCHER" >"$E2E_TMP/watcher.log" 2>&1 &
 E2E_PIDS+=($!)
 e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
 
 # Views (windows) of one process in sway's tree: "SHELL WIDTHxHEIGHT NAME" per line.
 views_of()
 {
-    "${as_user[@]}" swaymsg -t get_tree |
+    "${E2E_AS_USER[@]}" swaymsg -t get_tree |
         jq -r --argjson pid "$1" '.. | objects | select(.pid? == $pid) | "\(.shell) \(.rect.width)x\(.rect.height) \(.name)"'
 }
 stats_only() { [ "$(views_of "$APP_PID" | wc -l)" = 1 ] && views_of "$APP_PID" | grep -q "^$SHELL_KIND .* \\["; }
 
 printf '[Settings]\nStartStats=1\n' | e2e_write_ini
-[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$XDG_CONFIG_HOME"
-"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
+[ ${#E2E_AS_USER[@]} -eq 0 ] || chown -R 65534:65534 "$XDG_CONFIG_HOME"
+"${E2E_AS_USER[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &
 APP_PID=$!
 E2E_PIDS+=($APP_PID)
 e2e_wait 15 stats_only || e2e_fail "views of the program: $(views_of "$APP_PID" | tr '\n' ';') $(cat "$E2E_TMP/app.log")"
@@ -88,7 +78,7 @@ for _ in $(seq 20); do
 done
 
 # A second start ends without a view of its own; the first goes on.
-"${as_user[@]}" "$QUORVANE" >"$E2E_TMP/second.log" 2>&1 &
+"${E2E_AS_USER[@]}" "$QUORVANE" >"$E2E_TMP/second.log" 2>&1 &
 SECOND=$!
 E2E_PIDS+=($SECOND)
 e2e_wait 15 sh -c "! kill -0 $SECOND 2>/dev/null || [ \"\$(ps -o stat= -p $SECOND | cut -c1)\" = Z ]" ||
