@@ -9,21 +9,24 @@ command -v strace >/dev/null || e2e_fail "strace is missing: run scripts/deps.sh
 e2e_init
 e2e_xvfb
 
-# Traces the program's file opens into $TRACE (in this shell, so the harness can end it).
+# Traces the program's reads into $TRACE, each with the path of its descriptor (in this
+# shell, so the harness can end it). /proc/stat is opened once and read at every sample.
 start_trace()
 {
     TRACE="$E2E_TMP/trace-$APP_PID.log"
-    strace -f -qq -ttt -e trace=openat -o "$TRACE" -p "$APP_PID" >/dev/null 2>"$E2E_TMP/strace.log" &
+    strace -f -qq -ttt -y -e trace=read,pread64 -o "$TRACE" -p "$APP_PID" >/dev/null \
+        2>"$E2E_TMP/strace.log" &
     E2E_PIDS+=($!)
 }
 
-stat_reads() { grep -c '"/proc/stat"' "$TRACE" 2>/dev/null || true; }
+stat_read_lines() { grep -E '(read|pread64)\([0-9]+</proc/stat>' "$TRACE" 2>/dev/null; }
+stat_reads() { stat_read_lines | wc -l; }
 enough_reads() { [ "$(stat_reads)" -ge "$1" ]; }
 
 # The median gap in ms between the traced reads of /proc/stat.
 median_gap_ms()
 {
-    grep '"/proc/stat"' "$TRACE" |
+    stat_read_lines |
         awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+\.[0-9]+$/) { print $i; break } }' |
         awk 'NR > 1 { printf "%d\n", ($1 - prev) * 1000 } { prev = $1 }' |
         sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
