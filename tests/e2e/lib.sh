@@ -448,16 +448,29 @@ e2e_sni_item()
 # A property of a StatusNotifierItem as busctl's short JSON.
 e2e_sni_property()
 {
-    busctl --user --json=short get-property "$1" /StatusNotifierItem org.kde.StatusNotifierItem "$2"
+    e2e_busctl get-property "$1" /StatusNotifierItem org.kde.StatusNotifierItem "$2"
+}
+# The load in the tooltip of the item on the bus as ITEM ("CPU Usage: N %"): N.
+e2e_sni_tooltip_load()
+{
+    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
+        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
+}
+# The gauge picture that the tick shows for a load: nearest ten, ties to even.
+e2e_level_of()
+{
+    local t=$(($1 / 10)) r=$(($1 % 10))
+    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
+    printf 'LEVEL%03d' $((t * 10))
 }
 
-# The program's popup menu: a viewable override-redirect top-level window of APP_PID that
-# is not a tooltip.
+# The program's popup menu: a viewable override-redirect top-level window of APP_PID (or
+# of the PID given) that is not a tooltip.
 e2e_menu_window()
 {
-    local w
+    local pid=${1:-$APP_PID} w
     for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$APP_PID" ] || continue
+        [ "$(e2e_window_pid "$w")" = "$pid" ] || continue
         xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
         xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
         xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue

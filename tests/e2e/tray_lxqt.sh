@@ -47,27 +47,16 @@ e2e_start_app "$QUORVANE"
 ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with lxqt-panel"
 e2e_log "item $ITEM"
 
-tooltip_load()
-{
-    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
-        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
-}
-level_of()
-{
-    local t=$(($1 / 10)) r=$(($1 % 10))
-    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
-    printf 'LEVEL%03d' $((t * 10))
-}
 panel_shot() { import -window root -crop 1024x28+0+0 +repage "$E2E_TMP/panel.png" 2>/dev/null; }
 # The drawn 20 x 20 icon, read between two equal tooltips (the panel redraws on change).
 drawn()
 {
     local a b icon
-    a=$(tooltip_load) && panel_shot && b=$(tooltip_load) || return 1
+    a=$(e2e_sni_tooltip_load) && panel_shot && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
     icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20) || return 1
     read -r name _ <<<"$icon"
-    [ "$name" = "$(level_of "$a")" ] && echo "$a $icon"
+    [ "$name" = "$(e2e_level_of "$a")" ] && echo "$a $icon"
 }
 if ! SAMPLE=$(e2e_wait_output 30 drawn); then
     panel_shot
@@ -83,22 +72,8 @@ xdotool mousemove "$CX" "$CY" click 1
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a click opened no statistics window"
 e2e_log "click: statistics window $STATS"
 
-# Right-click: the panel's own menu, drawn from the exported one; the last item is E_xit.
-panel_menu()
-{
-    local w
-    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
-        [ "$(e2e_window_pid "$w")" = "$PANEL_PID" ] || continue
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
-        echo "$w"
-        return 0
-    done
-    return 1
-}
 xdotool mousemove "$CX" "$CY" click 3
-MENU=$(e2e_wait_output 10 panel_menu) || e2e_fail "right-click opened no panel menu"
+MENU=$(e2e_wait_output 10 e2e_menu_window "$PANEL_PID") || e2e_fail "right-click opened no panel menu"
 e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside the panel's"
 e2e_screenshot "$SHOTS/tray-lxqt-menu.png" "$MENU"
 xdotool key Up Return

@@ -23,11 +23,6 @@ e2e_log "item $ITEM"
 e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window on the StatusNotifierItem path"
 [ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window at start-up"
 
-tooltip_load()
-{
-    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
-        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
-}
 # "LEVEL SHARP NAME": the pixmaps' gauge, whether every size is a whole-multiple copy, and
 # the icon name; the pixmaps stay in pixmap.json for themed_level.
 icon_level()
@@ -46,13 +41,6 @@ themed_level()
     theme=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data') || return 1
     "$E2E_PYTHON" "$HERE/gauge.py" theme "$theme" "$1" "$E2E_TMP/pixmap.json"
 }
-# The level that the tick computes from a load: nearest ten, ties to even.
-level_of()
-{
-    local t=$(($1 / 10)) r=$(($1 % 10))
-    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
-    printf 'LEVEL%03d' $((t * 10))
-}
 # Icon and tooltip of one level: no new image was signalled while they were read, and the
 # tooltips read before and after the image give the same level (the text itself may move
 # on within a level every tick, and the image reads take longer than a tick).
@@ -61,16 +49,16 @@ consistent_sample()
 {
     local a b icon before
     before=$(signals)
-    a=$(tooltip_load) && icon=$(icon_level) && b=$(tooltip_load) || return 1
+    a=$(e2e_sni_tooltip_load) && icon=$(icon_level) && b=$(e2e_sni_tooltip_load) || return 1
     sleep 0.2 # a signal sent during the reads reaches the watcher's log
-    [ "$(level_of "$a")" = "$(level_of "$b")" ] && [ "$(signals)" = "$before" ] || return 1
+    [ "$(e2e_level_of "$a")" = "$(e2e_level_of "$b")" ] && [ "$(signals)" = "$before" ] || return 1
     echo "$a $icon"
 }
 
 SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip and icon"
 read -r LOAD LEVEL SHARP NAME <<<"$SAMPLE"
 THEMED=$(themed_level "$NAME")
-[ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
+[ "$LEVEL" = "$(e2e_level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$SHARP" = sharp ] || e2e_fail "icon sizes are not whole-multiple copies"
 # Hosts that take the pixmaps draw the entry nearest to their slot and scale it themselves:
 # every common slot size has its own entry, so none is resampled.
@@ -100,7 +88,7 @@ busy_sample()
 SAMPLE=$(e2e_wait_output 20 busy_sample) || e2e_fail "under load: $(consistent_sample)"
 read -r LOAD LEVEL SHARP NAME <<<"$SAMPLE"
 THEMED=$(themed_level "$NAME")
-[ "$LEVEL" = "$(level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
+[ "$LEVEL" = "$(e2e_level_of "$LOAD")" ] || e2e_fail "load $LOAD % shown as $LEVEL"
 [ "$NAME" = "quorvane-${LEVEL,,}" ] && [ "$THEMED" = "$LEVEL" ] ||
     e2e_fail "under load: IconName \"$NAME\" with $THEMED in the theme for $LEVEL"
 SEEN_LOADS="$SEEN_LOADS $LOAD"
@@ -119,7 +107,7 @@ e2e_log "NewIcon signals in 3 s of load: $((after - before))"
 new_load()
 {
     local l
-    l=$(tooltip_load) || return 1
+    l=$(e2e_sni_tooltip_load) || return 1
     case " $SEEN_LOADS " in *" $l "*) return 1 ;; esac
     echo "$l"
 }

@@ -51,18 +51,6 @@ start_bar()
     e2e_wait 30 e2e_watcher_host_ready || e2e_fail "waybar registered no StatusNotifierItem host"
     e2e_log "waybar ready (icon-size ${size:-default})"
 }
-tooltip_load()
-{
-    e2e_busctl get-property "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem ToolTip |
-        jq -r '.data[2]' | sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
-}
-# The level that the tick computes from a load: nearest ten, ties to even.
-level_of()
-{
-    local t=$(($1 / 10)) r=$(($1 % 10))
-    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
-    printf 'LEVEL%03d' $((t * 10))
-}
 bar_shot()
 {
     "${E2E_AS_USER[@]}" grim -g "0,0 1280x28" "$XDG_RUNTIME_DIR/bar.png" 2>/dev/null &&
@@ -73,11 +61,11 @@ bar_shot()
 drawn()
 {
     local size=$1 want=${2:-.} a b icon name
-    a=$(tooltip_load) && bar_shot && b=$(tooltip_load) || return 1
+    a=$(e2e_sni_tooltip_load) && bar_shot && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
     icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/bar.png" "$size") || return 1
     read -r name _ <<<"$icon"
-    [ "$name" = "$(level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
+    [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
 }
 # Sets LOAD and LEVEL from drawn, or fails.
 check_drawn()

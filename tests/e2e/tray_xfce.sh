@@ -56,18 +56,6 @@ ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with
 TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
 [ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 
-tooltip_load()
-{
-    e2e_sni_property "$ITEM" ToolTip | jq -r '.data[2]' |
-        sed -n 's/^CPU Usage: \([0-9]\{1,3\}\) %$/\1/p' | grep .
-}
-# The level that the tick computes from a load: nearest ten, ties to even.
-level_of()
-{
-    local t=$(($1 / 10)) r=$(($1 % 10))
-    if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
-    printf 'LEVEL%03d' $((t * 10))
-}
 panel_shot() { import -window root -crop 1024x28+0+0 +repage "$E2E_TMP/panel.png" 2>/dev/null; }
 
 if [ "$MODE" = sharp ]; then
@@ -75,11 +63,11 @@ if [ "$MODE" = sharp ]; then
     drawn()
     {
         local a b icon
-        a=$(tooltip_load) && panel_shot && b=$(tooltip_load) || return 1
+        a=$(e2e_sni_tooltip_load) && panel_shot && b=$(e2e_sni_tooltip_load) || return 1
         [ "$a" = "$b" ] || return 1
         icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20) || return 1
         read -r name _ <<<"$icon"
-        [ "$name" = "$(level_of "$a")" ] && echo "$a $icon"
+        [ "$name" = "$(e2e_level_of "$a")" ] && echo "$a $icon"
     }
     if ! SAMPLE=$(e2e_wait_output 30 drawn); then
         panel_shot
