@@ -1,7 +1,7 @@
 #include "Abouttpu.h"
 
-#include "platform/Graphics.h"
-#include "platform/Screen.h"
+#include "platform/forms/Graphics.h"
+#include "platform/forms/Screen.h"
 #include "resources/AboutPicture.h"
 
 #include <QFont>

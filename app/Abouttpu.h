@@ -3,10 +3,10 @@
 // e-mail links and a meter picture whose level steps up and down every half second.
 
 #include "components/UrlLabel.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
-#include "platform/Timer.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/forms/Timer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "Graphic.h"
 
 #include "Main.h"
-#include "platform/Application.h"
-#include "platform/Checked.h"
-#include "platform/Windows.h"
+#include "platform/api/Windows.h"
+#include "platform/base/Checked.h"
+#include "platform/forms/Application.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 

@@ -2,8 +2,8 @@
 // Unit Graphic: TForm2, the statistics window that shows the load chart. The chart itself
 // is drawn by TForm1::UpdateGraph on every tick, visible or not.
 
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
+#include "platform/forms/ExtCtrls.h"
+#include "platform/forms/Forms.h"
 
 #include <memory>
 

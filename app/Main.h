@@ -4,10 +4,10 @@
 
 #include "components/Just1_32.h"
 #include "components/TrayIcon.h"
-#include "platform/Forms.h"
-#include "platform/Menus.h"
-#include "platform/Timer.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/Timer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 // Unit Options: TForm3, the Properties dialog, and the ZeroPad formatter.
 
-#include "platform/ColorGrid.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/forms/ColorGrid.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 
 #include <cstdint>
 #include <string>

@@ -1,18 +1,24 @@
 #include "RealBackends.h"
 
-#include "platform/Backend.h"
-#include "platform/Dialogs.h"
-#include "platform/FileProfile.h"
-#include "platform/Help.h"
-#include "platform/Mutex.h"
-#include "platform/NotifyArea.h"
-#include "platform/PerfSource.h"
-#include "platform/PrivateProfile.h"
-#include "platform/Registry.h"
-#include "platform/ShellOpen.h"
-#include "platform/SystemInfo.h"
-#include "platform/TopLevelWindows.h"
-#include "platform/Windows.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Help.h"
+#include "platform/api/Mutex.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/api/Registry.h"
+#include "platform/api/ShellOpen.h"
+#include "platform/api/SystemInfo.h"
+#include "platform/api/TopLevelWindows.h"
+#include "platform/api/Windows.h"
+#include "platform/base/Backend.h"
+#include "platform/linux/DesktopNotifyArea.h"
+#include "platform/linux/DesktopShellOpen.h"
+#include "platform/linux/FileLockMutexes.h"
+#include "platform/linux/FileProfile.h"
+#include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/PerfSource.h"
+#include "platform/linux/QtWindowing.h"
+#include "platform/linux/XcbTopLevelWindows.h"
 
 #include <memory>
 
@@ -42,7 +48,7 @@ struct RealBackends::Parts {
     ScopedBackend<IRegistry> registryScope {registry};
     Installed<IWindowing> windowing {MakeQtWindowing()};
     Installed<IDialogs> dialogs {MakeQtDialogs()};
-    Installed<INotifyArea> notifyArea {MakeQtNotifyArea()};
+    Installed<INotifyArea> notifyArea {MakeDesktopNotifyArea()};
     // The help viewer window goes with this object, before the QApplication.
     Installed<IHelp> help {std::make_unique<ViewerHelp>()};
     Installed<IMutexes> mutexes {

@@ -1,6 +1,5 @@
 #pragma once
-// The program's start-up: the display, Qt, the real backends, the single-instance check,
-// the forms and the message loop.
+// The program's forms, created at start-up.
 
 namespace platform {
 class TApplication;
@@ -9,6 +8,3 @@ class TApplication;
 // Start-up once the application object exists: hides its window (no task-bar button), sets
 // the help file and creates the forms.
 void CreateProgramForms(platform::TApplication& application);
-
-// The whole program: start-up, message loop, shutdown. Returns the exit code.
-int RunQuorvane(int argc, char** argv);

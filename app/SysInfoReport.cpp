@@ -1,6 +1,6 @@
 #include "SysInfoReport.h"
 
-#include "platform/SystemInfo.h"
+#include "platform/api/SystemInfo.h"
 
 #include <limits>
 

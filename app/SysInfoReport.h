@@ -2,7 +2,7 @@
 // The text of the System Info report, from what the system queries and the thread count
 // gave: a pure function, so every line can be checked without a form or a message box.
 
-#include "platform/Types.h"
+#include "platform/base/Types.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,3 +1,3 @@
-#include "Startup.h"
+#include "Run.h"
 
 int main(int argc, char** argv) { return RunQuorvane(argc, argv); }

@@ -5,8 +5,8 @@
 // entries to index); the largest is over the size limit, so it shows the cost of turning a
 // huge file away. Arguments: size in bytes, then 0 for blank lines or 1 for keys.
 
-#include "platform/FileProfile.h"
-#include "platform/PrivateProfile.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/linux/FileProfile.h"
 #include "settings/IniFile.h"
 
 #include <QTemporaryDir>

@@ -8,8 +8,8 @@
 #include "app/RealBackends.h"
 #include "app/Startup.h"
 #include "floor/FloorMeter.h"
-#include "platform/Application.h"
-#include "platform/NotifyArea.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/forms/Application.h"
 
 #include <benchmark/benchmark.h>
 

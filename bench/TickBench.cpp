@@ -5,8 +5,8 @@
 #include "app/Main.h"
 #include "app/RealBackends.h"
 #include "app/Startup.h"
-#include "platform/Application.h"
-#include "platform/PerfSource.h"
+#include "platform/forms/Application.h"
+#include "platform/linux/PerfSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "Just1_32.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Mutex.h"
-#include "platform/Process.h"
-#include "platform/TopLevelWindows.h"
+#include "platform/api/Mutex.h"
+#include "platform/api/Process.h"
+#include "platform/api/TopLevelWindows.h"
+#include "platform/base/Exceptions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // start-up, through a named mutex, whether an earlier copy runs; TJustOne32, the last
 // component of the main form, then brings that copy's window forward and ends this one.
 
-#include "platform/Forms.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/forms/Forms.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "TrayIcon.h"
 
-#include "platform/Application.h"
-#include "platform/Windows.h"
+#include "platform/api/Windows.h"
+#include "platform/forms/Application.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 // It adds, refreshes and removes the entry, keeps its image and tooltip, and turns the
 // shell's mouse callbacks into events and a popup menu at the cursor.
 
-#include "platform/Forms.h"
-#include "platform/Menus.h"
-#include "platform/NotifyArea.h"
-#include "platform/Resources.h"
-#include "platform/Types.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/api/Resources.h"
+#include "platform/base/Types.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menus.h"
 
 #include <functional>
 #include <string>

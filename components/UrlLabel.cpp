@@ -1,12 +1,12 @@
 #include "UrlLabel.h"
 
-#include "platform/Application.h"
-#include "platform/Clipboard.h"
-#include "platform/Graphics.h"
-#include "platform/Resources.h"
-#include "platform/Screen.h"
-#include "platform/ShellOpen.h"
-#include "platform/SysUtils.h"
+#include "platform/api/Clipboard.h"
+#include "platform/api/Resources.h"
+#include "platform/api/ShellOpen.h"
+#include "platform/base/SysUtils.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Graphics.h"
+#include "platform/forms/Screen.h"
 
 #include <QFont>
 

@@ -3,10 +3,10 @@
 // cursor; purple while the left button is held on it; a click opens its URL (or, with no
 // URL, its caption) through the shell; its own popup menu copies the caption.
 
-#include "platform/Graphics.h"
-#include "platform/Menus.h"
-#include "platform/StdCtrls.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/forms/Graphics.h"
+#include "platform/forms/Menus.h"
+#include "platform/forms/StdCtrls.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // the same pixel rules the program uses for its tray and window icons.
 //   quorvane_icon_render OUTDIR SIZE...  ->  OUTDIR/SIZE.png for each size
 
-#include "platform/IconEngine.h"
+#include "platform/forms/IconEngine.h"
 #include "resources/TrayIcons.h"
 
 #include <QImage>

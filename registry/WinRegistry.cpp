@@ -1,7 +1,7 @@
 #include "WinRegistry.h"
 
-#include "platform/Exceptions.h"
-#include "platform/ScopeExit.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/ScopeExit.h"
 
 #include <cstring>
 #include <vector>

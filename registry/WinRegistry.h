@@ -1,7 +1,7 @@
 #pragma once
 // TWinRegistry: reads binary values of the performance statistics below one key.
 
-#include "platform/Registry.h"
+#include "platform/api/Registry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The "HAND" cursor: a white right hand with a black outline, index finger up.
 
-#include "platform/Resources.h"
+#include "platform/api/Resources.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #include "TrayIcons.h"
 
-#include "platform/Resources.h"
+#include "platform/api/Resources.h"
 
 #include <cmath>
 #include <cstdio>

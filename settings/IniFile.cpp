@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
-#include "platform/Exceptions.h"
-#include "platform/PrivateProfile.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/base/Exceptions.h"
 
 #include <utility>
 

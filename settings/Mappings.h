@@ -2,8 +2,8 @@
 // The value mappings shared by start-up, the tick, the chart and the Properties dialog, and
 // the settings file's name.
 
-#include "platform/Graphics.h"
-#include "platform/Types.h"
+#include "platform/base/Types.h"
+#include "platform/forms/Graphics.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // written, and leave every other key reading as before. A byte-order mark in front changes
 // nothing but itself.
 
-#include "platform/PrivateProfile.h"
+#include "platform/api/PrivateProfile.h"
 #include "settings/IniFile.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // session bus or files. A test that needs something else installs it over one of these for
 // a narrower scope.
 
-#include "platform/Backend.h"
-#include "platform/Registry.h"
+#include "platform/api/Registry.h"
+#include "platform/base/Backend.h"
 #include "support/FakeProfile.h"
 #include "support/Fakes.h"
 

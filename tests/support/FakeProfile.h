@@ -2,7 +2,7 @@
 // Private-profile calls served from texts in memory, recorded in call order. Uses the real
 // INI text layer, so what a test puts in a "file" reads as the real file would.
 
-#include "platform/PrivateProfile.h"
+#include "platform/api/PrivateProfile.h"
 
 #include <map>
 #include <optional>

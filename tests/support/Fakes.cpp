@@ -41,6 +41,8 @@ LRESULT FakeWindowing::defWindowProc(HWND window, UINT message, WPARAM wParam, L
     return defWindowProcResult;
 }
 
+void FakeWindowing::skipTaskBar(HWND window) { offTaskBar.push_back(window); }
+
 int FakeDialogs::messageBox(HWND owner, const std::string& text, const std::string& caption,
                             UINT flags)
 {

@@ -1,15 +1,15 @@
 #pragma once
 // Recording fakes of the platform backends, shared by the tests.
 
-#include "platform/Dialogs.h"
-#include "platform/Help.h"
-#include "platform/Mutex.h"
-#include "platform/NotifyArea.h"
-#include "platform/Registry.h"
-#include "platform/ShellOpen.h"
-#include "platform/SystemInfo.h"
-#include "platform/TopLevelWindows.h"
-#include "platform/Windows.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Help.h"
+#include "platform/api/Mutex.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/api/Registry.h"
+#include "platform/api/ShellOpen.h"
+#include "platform/api/SystemInfo.h"
+#include "platform/api/TopLevelWindows.h"
+#include "platform/api/Windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,8 +36,11 @@ public:
     platform::BOOL getCursorPos(platform::TPoint* point) override;
     platform::LRESULT defWindowProc(platform::HWND window, platform::UINT message,
                                     platform::WPARAM wParam, platform::LPARAM lParam) override;
+    void skipTaskBar(platform::HWND window) override;
 
     std::vector<Call> calls;
+    // Windows asked to stay off the task bar, in order.
+    std::vector<platform::HWND> offTaskBar;
     int screenWidth = 1024;
     int screenHeight = 768;
     platform::TPoint cursor {100, 200};

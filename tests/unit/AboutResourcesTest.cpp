@@ -1,6 +1,6 @@
 // The hand cursor and the About box's stored picture, pixel by pixel.
 
-#include "platform/Resources.h"
+#include "platform/api/Resources.h"
 #include "resources/AboutPicture.h"
 #include "resources/HandCursor.h"
 

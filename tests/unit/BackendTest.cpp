@@ -1,16 +1,16 @@
 // Without a backend installed, a call cannot reach this machine: the process ends, naming the
 // interface, instead of quietly using /proc, the X server, the session bus or the user's files.
 
-#include "platform/Dialogs.h"
-#include "platform/Help.h"
-#include "platform/Mutex.h"
-#include "platform/NotifyArea.h"
-#include "platform/PrivateProfile.h"
-#include "platform/Registry.h"
-#include "platform/ShellOpen.h"
-#include "platform/SystemInfo.h"
-#include "platform/TopLevelWindows.h"
-#include "platform/Windows.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Help.h"
+#include "platform/api/Mutex.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/api/Registry.h"
+#include "platform/api/ShellOpen.h"
+#include "platform/api/SystemInfo.h"
+#include "platform/api/TopLevelWindows.h"
+#include "platform/api/Windows.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>

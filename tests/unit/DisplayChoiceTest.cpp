@@ -1,5 +1,5 @@
 // Which display the program asks Qt for, from what the machine offers and what the user set.
-#include "platform/Display.h"
+#include "platform/linux/Display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whole-multiple scaling of icon images: sharp copies at 2x and 3x, centred, never smoothed.
 
-#include "platform/IconEngine.h"
+#include "platform/forms/IconEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // TIniFile and its number parse, over the fake profile and over real files.
 
 #include "settings/IniFile.h"
-#include "platform/Exceptions.h"
-#include "platform/FileProfile.h"
-#include "platform/PrivateProfile.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/base/Exceptions.h"
+#include "platform/linux/FileProfile.h"
 #include "support/FakeProfile.h"
 #include "support/TempDir.h"
 

@@ -2,10 +2,11 @@
 // the window searches that end a second instance.
 
 #include "components/Just1_32.h"
-#include "platform/Exceptions.h"
-#include "platform/Mutex.h"
-#include "platform/Process.h"
-#include "platform/TopLevelWindows.h"
+#include "platform/api/Mutex.h"
+#include "platform/api/Process.h"
+#include "platform/api/TopLevelWindows.h"
+#include "platform/base/Exceptions.h"
+#include "platform/linux/XcbTopLevelWindows.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>

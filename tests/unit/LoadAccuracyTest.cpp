@@ -2,7 +2,7 @@
 // interval: vmstat starts its interval when it prints its first sample line, and so does
 // our baseline; both end at its second line.
 
-#include "platform/PerfSource.h"
+#include "platform/linux/PerfSource.h"
 #include "registry/WinRegistry.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Named mutexes as file locks: one holder per name, released by close or by death, and a
 // lock directory that must be private and ours.
 
-#include "platform/Mutex.h"
+#include "platform/api/Mutex.h"
+#include "platform/linux/FileLockMutexes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/PerfSource.h"
+#include "platform/linux/PerfSource.h"
 
 #include "registry/WinRegistry.h"
 #include "support/TempDir.h"

@@ -1,8 +1,8 @@
 // The private-profile stand-in: the INI text layer and the files on disk.
 
-#include "platform/PrivateProfile.h"
-#include "platform/Exceptions.h"
-#include "platform/FileProfile.h"
+#include "platform/api/PrivateProfile.h"
+#include "platform/base/Exceptions.h"
+#include "platform/linux/FileProfile.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
 

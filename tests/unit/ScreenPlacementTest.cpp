@@ -1,7 +1,7 @@
 // Where a form shown to the user goes: it stays where it is when enough of it lies on a
 // screen, and otherwise moves the least way onto the nearest screen.
 
-#include "platform/ScreenPlacement.h"
+#include "platform/forms/ScreenPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // the item's wire format and its icon theme, the dbusmenu labels, and the D-Bus types'
 // signatures.
 
-#include "platform/DbusMenu.h"
-#include "platform/IconEngine.h"
-#include "platform/NotifyArea.h"
-#include "platform/SniItem.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/forms/IconEngine.h"
+#include "platform/linux/DbusMenu.h"
+#include "platform/linux/DesktopNotifyArea.h"
+#include "platform/linux/SniItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The System Info report's text from the facts the system queries give, line for line.
 
 #include "app/SysInfoReport.h"
-#include "platform/SystemInfo.h"
+#include "platform/api/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shared string helpers and the scope guard.
 
-#include "platform/SysUtils.h"
-#include "platform/ScopeExit.h"
+#include "platform/base/SysUtils.h"
+#include "platform/base/ScopeExit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The system queries' parsers and the meminfo reader.
 
-#include "platform/SystemInfo.h"
+#include "platform/api/SystemInfo.h"
+#include "platform/linux/LinuxSystemInfo.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The level icons, MAINICON and DEFICON, loaded by name as the tick loads them and compared
 // pixel by pixel with the gauge written out here as tables (not by calling the drawing code).
 
-#include "platform/Resources.h"
+#include "platform/api/Resources.h"
 #include "resources/ProgramResources.h"
 
 #include <gtest/gtest.h>

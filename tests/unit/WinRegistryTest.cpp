@@ -1,7 +1,7 @@
 #include "registry/WinRegistry.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Registry.h"
+#include "platform/api/Registry.h"
+#include "platform/base/Exceptions.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/Abouttpu.h"
 #include "app/Main.h"
-#include "platform/Screen.h"
+#include "platform/forms/Screen.h"
 #include "resources/AboutPicture.h"
 #include "resources/HandCursor.h"
 #include "support/FakeBackends.h"

@@ -2,9 +2,9 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
-#include "platform/Backend.h"
-#include "platform/Exceptions.h"
-#include "platform/Graphics.h"
+#include "platform/base/Backend.h"
+#include "platform/base/Exceptions.h"
+#include "platform/forms/Graphics.h"
 #include "support/FakeBackends.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The 16-colour picker: cell geometry, mouse roles and drags, kept out-of-range indexes,
 // the pixels of a cell with each marker, and which cells a change repaints.
 
-#include "platform/ColorGrid.h"
+#include "platform/forms/ColorGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // with their access keys, separators and enabled state; a host's click runs the item's
 // handler; a change of the menu is announced once, with a new revision.
 
-#include "platform/DbusMenu.h"
-#include "platform/Menus.h"
+#include "platform/linux/DbusMenu.h"
+#include "platform/forms/Menus.h"
 
 #include <gtest/gtest.h>
 

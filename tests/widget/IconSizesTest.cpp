@@ -3,8 +3,8 @@
 // takes the entry nearest to its slot must find one of that size, a whole-multiple copy of
 // the drawing centred on transparency.
 
-#include "platform/IconEngine.h"
-#include "platform/Resources.h"
+#include "platform/api/Resources.h"
+#include "platform/forms/IconEngine.h"
 #include "resources/ProgramResources.h"
 
 #include <gtest/gtest.h>

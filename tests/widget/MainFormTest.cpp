@@ -4,10 +4,10 @@
 #include "app/Main.h"
 #include "app/Startup.h"
 
-#include "platform/Application.h"
-#include "platform/Dispatch.h"
-#include "platform/Registry.h"
-#include "platform/Resources.h"
+#include "platform/api/Registry.h"
+#include "platform/api/Resources.h"
+#include "platform/base/Dispatch.h"
+#include "platform/forms/Application.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>

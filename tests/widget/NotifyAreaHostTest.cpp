@@ -4,11 +4,12 @@
 // XEmbed tray Qt's tray icon (never made while a StatusNotifierItem host is there), and a
 // host of the other kind takes over when the current one is gone.
 
-#include "platform/Dialogs.h"
-#include "platform/Menus.h"
-#include "platform/NotifyArea.h"
-#include "platform/Resources.h"
-#include "platform/SniItem.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/NotifyArea.h"
+#include "platform/api/Resources.h"
+#include "platform/forms/Menus.h"
+#include "platform/linux/DesktopNotifyArea.h"
+#include "platform/linux/SniItem.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ protected:
         TrayHosts hosts;
         hosts.xembed = [this] { return xembed; };
         hosts.statusNotifier = [this] { return statusNotifier; };
-        return MakeQtNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
+        return MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
     }
 
     bool xembed = false;

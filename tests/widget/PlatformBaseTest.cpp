@@ -1,10 +1,10 @@
 // The stand-in base: error report, checked arithmetic, timer, message windows.
 
-#include "platform/Application.h"
-#include "platform/Checked.h"
-#include "platform/Dispatch.h"
-#include "platform/Timer.h"
-#include "platform/Windows.h"
+#include "platform/api/Windows.h"
+#include "platform/base/Checked.h"
+#include "platform/base/Dispatch.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Timer.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>

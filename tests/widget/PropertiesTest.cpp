@@ -4,7 +4,7 @@
 #include "app/Graphic.h"
 #include "app/Main.h"
 #include "app/Options.h"
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // TForm1.FormCreate: the main-form state taken from the settings file.
 
 #include "app/Main.h"
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "app/Graphic.h"
 #include "app/Main.h"
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/ScreenPlacement.h"
+#include "platform/base/Exceptions.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/ScreenPlacement.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>
@@ -296,11 +296,14 @@ TEST_F(StatsWindow, CommandShowsWithAButtonAndCloseHidesBoth)
 {
     create();
     windowing.calls.clear();
+    windowing.offTaskBar.clear();
     Form1->CPUStatistics1Click(nullptr);
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_FALSE(Form1->StatsGuard);
     EXPECT_EQ(callNames(), (std::vector<std::string> {"ShowWindow", "SetForegroundWindow"}));
     EXPECT_EQ(buttonCommands(), (std::vector<long long> {SW_SHOW}));
+    // A tool window: kept off the task bar, asked before it is shown.
+    EXPECT_EQ(windowing.offTaskBar, (std::vector<HWND> {Form2->Handle()}));
 
     // A second command on an open window brings it forward again, no second button.
     windowing.calls.clear();

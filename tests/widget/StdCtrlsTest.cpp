@@ -2,10 +2,10 @@
 // buttons' modal results, Enter/Esc, the nested loop that keeps timers running, and when a
 // form's caption reaches its window.
 
-#include "platform/StdCtrls.h"
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/Timer.h"
+#include "platform/forms/StdCtrls.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Timer.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>

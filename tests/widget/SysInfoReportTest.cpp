@@ -2,10 +2,10 @@
 // and recorded message boxes.
 
 #include "app/Main.h"
-#include "platform/Dialogs.h"
-#include "platform/Exceptions.h"
-#include "platform/Registry.h"
-#include "platform/SystemInfo.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Registry.h"
+#include "platform/api/SystemInfo.h"
+#include "platform/base/Exceptions.h"
 #include "support/FakeBackends.h"
 
 #include <gtest/gtest.h>

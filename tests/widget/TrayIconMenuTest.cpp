@@ -2,8 +2,8 @@
 // is brought forward, and OnRightClick follows only once the menu has closed.
 
 #include "components/TrayIcon.h"
-#include "platform/Application.h"
-#include "platform/Menus.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Menus.h"
 #include "support/FakeBackends.h"
 
 #include <gmock/gmock.h>

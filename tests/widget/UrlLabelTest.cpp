@@ -2,8 +2,9 @@
 // cursor and the "Copy" menu.
 
 #include "components/UrlLabel.h"
-#include "platform/Clipboard.h"
-#include "platform/Screen.h"
+#include "platform/api/Clipboard.h"
+#include "platform/forms/Screen.h"
+#include "platform/linux/DesktopShellOpen.h"
 #include "resources/HandCursor.h"
 #include "support/Fakes.h"
 

@@ -1,0 +1,225 @@
+#include "ExtCtrls.h"
+
+#include "platform/base/Dispatch.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace platform {
+
+namespace {
+
+int bevelSize(TBevelCut cut, int width) { return cut == TBevelCut::bvNone ? 0 : width; }
+
+void drawBevel(QPainter& p, QRect& r, TBevelCut cut, int width)
+{
+    if (cut == TBevelCut::bvNone)
+        return;
+    const QColor light = QColor::fromRgb(ColorToRGB(clBtnHighlight));
+    const QColor dark = QColor::fromRgb(ColorToRGB(clBtnShadow));
+    for (int i = 0; i < width; ++i) {
+        if (cut != TBevelCut::bvSpace) {
+            const QColor topLeft = cut == TBevelCut::bvLowered ? dark : light;
+            const QColor bottomRight = cut == TBevelCut::bvLowered ? light : dark;
+            // One-pixel rectangles, not lines: at a device-pixel ratio of 2 a line is one
+            // device pixel thin beside a gap, a rectangle grows with the window.
+            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+            p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+        }
+        r.adjust(1, 1, -1, -1);
+    }
+}
+
+} // namespace
+
+TPanel::TPanel(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent(owner)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(185, 41);
+    m_settledSize = size();
+    updateClientRect();
+}
+
+void TPanel::SetBounds(int left, int top, int width, int height)
+{
+    placeAt(QRect(left, top, std::max(0, width), std::max(0, height)));
+}
+
+void TPanel::placeAt(const QRect& rect)
+{
+    setGeometry(rect);
+    settle();
+}
+
+void TPanel::SetBevelOuter(TBevelCut cut)
+{
+    m_bevelOuter = cut;
+    updateClientRect();
+}
+
+void TPanel::SetBevelInner(TBevelCut cut)
+{
+    m_bevelInner = cut;
+    updateClientRect();
+}
+
+void TPanel::SetBevelWidth(int width)
+{
+    m_bevelWidth = std::max(1, width);
+    updateClientRect();
+}
+
+void TPanel::SetBorderWidth(int width)
+{
+    m_borderWidth = std::max(0, width);
+    updateClientRect();
+}
+
+void TPanel::SetColor(TColor color)
+{
+    m_color = color;
+    update();
+}
+
+void TPanel::SetCaption(const std::string& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+QRect TPanel::ClientRect() const
+{
+    const int inset = bevelSize(m_bevelOuter, m_bevelWidth) + m_borderWidth +
+                      bevelSize(m_bevelInner, m_bevelWidth);
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void TPanel::updateClientRect()
+{
+    AlignControls(this, ClientRect());
+    update();
+}
+
+void TPanel::settle()
+{
+    if (size() == m_settledSize)
+        return;
+    m_settledSize = size();
+    updateClientRect();
+    if (m_hasWindow && OnResize)
+        dispatch([this] { OnResize(this); });
+}
+
+void TPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    settle();
+}
+
+void TPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasWindow)
+        return;
+    // The panel's window exists from its first show on; that brings the first notice.
+    m_hasWindow = true;
+    settle();
+    if (OnResize)
+        dispatch([this] { OnResize(this); });
+}
+
+void TPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QRect r = rect();
+    drawBevel(p, r, m_bevelOuter, m_bevelWidth);
+    // The border and the inside take the panel's colour; the inner bevel sits on the border.
+    p.fillRect(r, QColor::fromRgb(ColorToRGB(m_color)));
+    r.adjust(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth);
+    drawBevel(p, r, m_bevelInner, m_bevelWidth);
+    if (!m_caption.empty()) {
+        p.setPen(QColor::fromRgb(ColorToRGB(clWindowText)));
+        QString text = QString::fromLocal8Bit(m_caption.c_str());
+        text.remove(QLatin1Char('&'));
+        p.drawText(ClientRect(), Qt::AlignCenter, text);
+    }
+}
+
+TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent(owner)
+{
+    // Every pixel is painted here, so Qt may move shown pixels instead of repainting them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(105, 105);
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetBounds(int left, int top, int width, int height)
+{
+    placeAt(QRect(left, top, std::max(0, width), std::max(0, height)));
+}
+
+void TImage::placeAt(const QRect& rect)
+{
+    if (rect.size() != size())
+        update();
+    setGeometry(rect);
+}
+
+TBitmap& TImage::Bitmap()
+{
+    if (!m_bitmap) {
+        m_bitmap = std::make_unique<TBitmap>();
+        attach();
+    }
+    return *m_bitmap;
+}
+
+TCanvas& TImage::Canvas()
+{
+    if (!m_bitmap) {
+        m_bitmap = std::make_unique<TBitmap>(width(), height());
+        attach();
+    }
+    return m_bitmap->Canvas();
+}
+
+void TImage::attach()
+{
+    TBitmap::Observer observer;
+    observer.changed = [this](const QRect& r) { update(r); };
+    observer.scrolled = [this](const QRect& area, int dx, int dy) {
+        // Shown pixels move with the surface's; what the move uncovers is repainted.
+        const QRect visible = area & rect();
+        if (!visible.isEmpty())
+            scroll(dx, dy, visible);
+    };
+    observer.resized = [this] { update(); };
+    m_bitmap->SetObserver(std::move(observer));
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect dirty = event->rect();
+    QRegion uncovered(dirty);
+    if (m_bitmap && !m_bitmap->Empty()) {
+        const QRect shown = dirty & m_bitmap->Image().rect();
+        p.drawImage(shown.topLeft(), m_bitmap->Image(), shown);
+        uncovered -= shown;
+    }
+    // Where the surface does not reach, the parent shows through.
+    if (!uncovered.isEmpty()) {
+        const QColor back = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                           : palette().color(QPalette::Window);
+        const auto* panel = dynamic_cast<const TPanel*>(parentWidget());
+        const QColor fill = panel ? QColor::fromRgb(ColorToRGB(panel->Color())) : back;
+        for (const QRect& r : uncovered)
+            p.fillRect(r, fill);
+    }
+}
+
+} // namespace platform

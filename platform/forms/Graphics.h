@@ -1,0 +1,145 @@
+#pragma once
+// Bitmap surface and canvas: a QImage with the few drawing operations the program uses.
+// Rectangles are (left, top, right, bottom) without their right column and bottom row; a
+// line leaves out its end point.
+
+#include "platform/base/Types.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <array>
+#include <functional>
+
+namespace platform {
+
+// Colours the program names, $00BBGGRR. System colours have the top bit set and are
+// resolved by ColorToRGB.
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+// The 16 standard colours in colour-picker order; the settings file keeps colours as these
+// indexes.
+inline constexpr std::array<TColor, 16> kStandardColors {
+    clBlack, clMaroon, clGreen, clOlive,  clNavy, clPurple,  clTeal, clSilver,
+    clGray,  clRed,    clLime,  clYellow, clBlue, clFuchsia, clAqua, clWhite};
+
+constexpr TColor clWindow = static_cast<TColor>(0x80000005);
+constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
+constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
+constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010);
+constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014);
+
+// The RGB value of a colour; system colours come from the application's palette.
+QRgb ColorToRGB(TColor color);
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool operator==(const TRect&) const = default;
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+
+class TBitmap;
+
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+};
+
+struct TBrush {
+    TColor Color = clWhite;
+};
+
+// Drawing on one bitmap. Every change is reported to the bitmap's observer so whoever
+// shows the bitmap repaints only what changed.
+class TCanvas final {
+public:
+    explicit TCanvas(TBitmap& bitmap) : m_bitmap(bitmap) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TPen& Pen() { return m_pen; }
+    TBrush& Brush() { return m_brush; }
+
+    // Plain pixel copy (source copy) of source rectangle onto dest; both clipped to their
+    // surfaces. Overlapping rectangles on the same surface copy as if through a buffer.
+    void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
+    // Fills with the brush colour; the brush colour becomes the surface's fill colour.
+    void FillRect(const TRect& rect);
+    void MoveTo(int x, int y);
+    // A solid line in the pen colour from the pen position to (x, y), end point excluded.
+    void LineTo(int x, int y);
+
+    TColor Pixel(int x, int y) const;
+
+private:
+    TBitmap& m_bitmap;
+    TPen m_pen;
+    TBrush m_brush;
+    int m_penX = 0;
+    int m_penY = 0;
+};
+
+// The surface. Changing its size keeps the pixels it keeps at the same place from the
+// top-left corner; pixels it gains take the current fill colour (the colour of the last
+// fill, white for a new bitmap).
+class TBitmap final {
+public:
+    TBitmap();
+    TBitmap(int width, int height);
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    void SetWidth(int width);
+    void SetHeight(int height);
+    // Takes a stored picture's size and pixels, as a form's data loads its bitmap.
+    void LoadFromImage(const QImage& image);
+    bool Empty() const { return m_width == 0 || m_height == 0; }
+    TColor FillColor() const { return m_fillColor; }
+
+    TCanvas& Canvas() { return m_canvas; }
+    const QImage& Image() const { return m_image; }
+
+    // What changed, for a viewer of the surface: a region repainted, a region moved by
+    // (dx, dy) within the surface, or a new size.
+    struct Observer {
+        std::function<void(const QRect&)> changed;
+        std::function<void(const QRect& area, int dx, int dy)> scrolled;
+        std::function<void()> resized;
+    };
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
+private:
+    friend class TCanvas;
+    void resize(int width, int height);
+    void notifyChanged(const QRect& r) const;
+
+    // Qt has no image with one side 0, so the size is kept apart from the pixels.
+    int m_width = 0;
+    int m_height = 0;
+    QImage m_image;
+    TColor m_fillColor = clWhite;
+    TCanvas m_canvas {*this};
+    Observer m_observer;
+};
+
+} // namespace platform

@@ -1,0 +1,428 @@
+#include "DesktopNotifyArea.h"
+
+#include "SniItem.h"
+#include "platform/api/Dialogs.h"
+#include "platform/api/Resources.h"
+#include "platform/api/Windows.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/IconEngine.h"
+#include "platform/forms/Menus.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A StatusNotifierWatcher with a host registered: the test Qt makes once, when its first
+// tray icon is made, to take its own StatusNotifierItem path instead of XEmbed.
+bool statusNotifierHostPresent()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher).value())
+        return false;
+    // A plain property read: this runs four times a second, and QDBusInterface would
+    // introspect the watcher each time.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+}
+
+// Whether a client owns the XEmbed tray selection of the screen Qt draws on: the moment a
+// tray manager is there, Qt's own XEmbed code can dock the icon.
+bool xembedTrayPresent()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t* c = x11->connection();
+    static xcb_atom_t selection = XCB_NONE;
+    if (selection == XCB_NONE) {
+        // Qt draws on the display's default screen.
+        char* host = nullptr;
+        int display = 0;
+        int screen = 0;
+        if (xcb_parse_display(nullptr, &host, &display, &screen))
+            std::free(host);
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()),
+            nullptr);
+        if (!atom)
+            return false;
+        selection = atom->atom;
+        std::free(atom);
+    }
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool present = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    return present;
+}
+
+// The hosts this platform can have. A platform without a screen of its own (offscreen,
+// minimal) has none to wait for.
+std::optional<TrayHosts> platformTrayHosts()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return std::nullopt;
+    TrayHosts hosts;
+    hosts.statusNotifier = statusNotifierHostPresent;
+    if (platform == QLatin1String("xcb"))
+        hosts.xembed = xembedTrayPresent;
+    return hosts;
+}
+
+std::string tipText(const NOTIFYICONDATA& data)
+{
+    return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip));
+}
+
+QImage blankImage()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QIcon blankIcon() { return wholeMultipleIcon({blankImage()}); }
+
+class DesktopNotifyArea final : public INotifyArea {
+public:
+    // The hosts of the platform, found at the first entry.
+    DesktopNotifyArea() = default;
+    DesktopNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
+        : m_hosts(std::move(hosts)), m_hostsKnown(true), m_times(times)
+    {
+    }
+
+    BOOL notifyIcon(DWORD message, const NOTIFYICONDATA& data) override
+    {
+        if (data.cbSize != sizeof(NOTIFYICONDATA))
+            return FALSE_;
+        const Key key {data.hWnd, data.uID};
+        switch (message) {
+        case NIM_ADD: return add(key, data);
+        case NIM_MODIFY: {
+            auto it = m_entries.find(key);
+            if (it == m_entries.end())
+                return FALSE_;
+            apply(*it->second, data);
+            return TRUE_;
+        }
+        case NIM_DELETE: return m_entries.erase(key) ? TRUE_ : FALSE_;
+        default: return FALSE_;
+        }
+    }
+
+    void setEntryMenu(HWND window, UINT id, TPopupMenu* menu) override
+    {
+        const Key key {static_cast<DWORD>(window), id};
+        if (menu)
+            m_menus[key] = menu->menu();
+        else
+            m_menus.erase(key);
+        if (auto it = m_entries.find(key); it != m_entries.end() && it->second->sni)
+            it->second->sni->setMenu(menu ? menu->menu() : nullptr);
+    }
+
+private:
+    using Key = std::pair<DWORD, UINT>;
+
+    // What the program gave for an entry, and its face on the current host.
+    struct Entry {
+        std::unique_ptr<QSystemTrayIcon> tray;
+        std::unique_ptr<SniItem> sni;
+        UINT callbackMessage = 0;
+        HICON icon = 0;
+        bool iconSet = false;
+        std::string tip;
+        bool tipSet = false;
+
+        ~Entry()
+        {
+            if (tray)
+                tray->hide();
+        }
+    };
+
+    BOOL add(const Key& key, const NOTIFYICONDATA& data)
+    {
+        // Without a widget application (a console test run) there is no notification area.
+        if (m_entries.contains(key) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return FALSE_;
+        auto entry = std::make_unique<Entry>();
+        apply(*entry, data);
+        Entry& added = *entry;
+        m_entries[key] = std::move(entry);
+        if (!m_hostsKnown) {
+            m_hosts = platformTrayHosts();
+            m_hostsKnown = true;
+        }
+        if (!m_hosts) {
+            // Nothing to choose from: Qt's tray icon, whatever it makes of it.
+            m_kind = TrayKind::XEmbed;
+            show(key, added);
+            return TRUE_;
+        }
+        follow();
+        showAll();
+        watch();
+        return TRUE_;
+    }
+
+    // Looks for the hosts as long as there are entries: for a first host, and for one of
+    // the other kind while the current host is gone. (A restarted StatusNotifierWatcher is
+    // the item's own to follow.)
+    void watch()
+    {
+        if (!m_poll) {
+            m_poll = std::make_unique<QTimer>();
+            m_poll->setInterval(m_times.poll);
+            QObject::connect(m_poll.get(), &QTimer::timeout, [this] { lookForHost(); });
+        }
+        if (!m_poll->isActive())
+            m_poll->start();
+        if (!m_notice && m_kind == TrayKind::None) {
+            m_notice = std::make_unique<QTimer>();
+            m_notice->setSingleShot(true);
+            m_notice->setInterval(m_times.notice);
+            QObject::connect(m_notice.get(), &QTimer::timeout, [this] { noticeNoHost(); });
+            m_notice->start();
+        }
+    }
+
+    // Takes the kind chooseTray gives; true when it changed.
+    bool follow()
+    {
+        const TrayKind next = chooseTray(m_kind, *m_hosts);
+        if (next == m_kind)
+            return false;
+        m_kind = next;
+        m_hostFound = true;
+        return true;
+    }
+
+    void lookForHost()
+    {
+        if (m_entries.empty()) {
+            m_poll->stop();
+            return;
+        }
+        if (follow())
+            showAll();
+    }
+
+    void showAll()
+    {
+        for (auto& [key, entry] : m_entries)
+            show(key, *entry);
+    }
+
+    void noticeNoHost()
+    {
+        if (m_hostFound || m_entries.empty())
+            return;
+        const std::string text = NoNotificationAreaText();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        const std::string title = Application ? Application->Title() : std::string("Quorvane");
+        // The box waits only for itself: the search goes on, and the icon comes when a host
+        // does, with the box still open.
+        MessageBoxA(0, text.c_str(), title.c_str(), MB_ICONINFORMATION);
+    }
+
+    // Shows the entry on the host of the current kind, and nowhere else; what is there
+    // already stays.
+    void show(const Key& key, Entry& entry)
+    {
+        if (m_kind == TrayKind::StatusNotifier) {
+            entry.tray.reset();
+            if (!entry.sni)
+                makeItem(key, entry);
+        } else if (m_kind == TrayKind::XEmbed) {
+            entry.sni.reset();
+            if (!entry.tray)
+                makeTray(key, entry);
+        }
+    }
+
+    void makeItem(const Key& key, Entry& entry)
+    {
+        // A child of the application, so that tests can find it.
+        entry.sni = std::make_unique<SniItem>(
+            QDBusConnection::sessionBus(), [this, key](SniClick click) { clicked(key, click); },
+            qApp);
+        entry.sni->setIconTheme(itemPictures());
+        setItemIcon(entry);
+        entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+        if (auto it = m_menus.find(key); it != m_menus.end())
+            entry.sni->setMenu(it->second.data());
+        entry.sni->registerWithWatcher();
+    }
+
+    // Qt's tray icon, made only while no StatusNotifierItem host is registered: Qt then
+    // settles on XEmbed for the rest of the process. It docks again by itself when an
+    // XEmbed tray goes and comes back. The program opens its own menu at the cursor.
+    void makeTray(const Key& key, Entry& entry)
+    {
+        // A child of the application, so that tests can find it.
+        entry.tray = std::make_unique<QSystemTrayIcon>(qApp);
+        const QIcon icon = entry.iconSet ? iconForHandle(entry.icon) : QIcon();
+        entry.tray->setIcon(icon.isNull() ? blankIcon() : icon);
+        if (entry.tipSet)
+            entry.tray->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+        QObject::connect(
+            entry.tray.get(), &QSystemTrayIcon::activated, entry.tray.get(),
+            [this, key](QSystemTrayIcon::ActivationReason reason) { activated(key, reason); });
+        entry.tray->show();
+    }
+
+    // Every picture the program holds: any of them may be the entry's next.
+    static std::vector<SniPicture> itemPictures()
+    {
+        std::vector<SniPicture> pictures;
+        for (const HICON icon : iconHandles())
+            pictures.push_back(
+                {QString::fromStdString(iconName(icon)), iconResource(icon)->images});
+        return pictures;
+    }
+
+    static void setItemIcon(Entry& entry)
+    {
+        const IconResource* resource = entry.iconSet ? iconResource(entry.icon) : nullptr;
+        if (resource)
+            entry.sni->setIcon(QString::fromStdString(iconName(entry.icon)), resource->images);
+        else
+            entry.sni->setIcon(QString(), {blankImage()});
+    }
+
+    // Hands the host only what really changed: tray hosts reload the icon on every change.
+    void apply(Entry& entry, const NOTIFYICONDATA& data)
+    {
+        if (data.uFlags & NIF_MESSAGE)
+            entry.callbackMessage = data.uCallbackMessage;
+        if ((data.uFlags & NIF_ICON) && (!entry.iconSet || entry.icon != data.hIcon)) {
+            entry.icon = data.hIcon;
+            entry.iconSet = true;
+            if (entry.tray) {
+                const QIcon icon = iconForHandle(data.hIcon);
+                entry.tray->setIcon(icon.isNull() ? blankIcon() : icon);
+            }
+            if (entry.sni)
+                setItemIcon(entry);
+        }
+        if (data.uFlags & NIF_TIP) {
+            std::string tip = tipText(data);
+            if (!entry.tipSet || tip != entry.tip) {
+                entry.tip = std::move(tip);
+                entry.tipSet = true;
+                if (entry.tray)
+                    entry.tray->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+                if (entry.sni)
+                    entry.sni->setToolTip(QString::fromLocal8Bit(entry.tip.c_str()));
+            }
+        }
+    }
+
+    void activated(const Key& key, QSystemTrayIcon::ActivationReason reason)
+    {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger: post(key, WM_LBUTTONUP); break;
+        case QSystemTrayIcon::DoubleClick: post(key, WM_LBUTTONDBLCLK); break;
+        case QSystemTrayIcon::Context: post(key, WM_RBUTTONUP); break;
+        default: break;
+        }
+    }
+
+    void clicked(const Key& key, SniClick click)
+    {
+        switch (click) {
+        case SniClick::Activate:
+            // StatusNotifierItem hosts send no double-click: their primary click is the
+            // activation gesture, which is what a double-click means elsewhere.
+            post(key, WM_LBUTTONDBLCLK);
+            break;
+        case SniClick::ContextMenu: post(key, WM_RBUTTONUP); break;
+        case SniClick::SecondaryActivate: break;
+        }
+    }
+
+    // Posted, as the shell does: a menu opened by the handler must not run inside Qt's
+    // mouse or D-Bus handling.
+    void post(const Key& key, UINT mouse)
+    {
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || it->second->callbackMessage == 0)
+            return;
+        PostMessageA(static_cast<HWND>(key.first), it->second->callbackMessage, key.second,
+                     static_cast<LPARAM>(mouse));
+    }
+
+    std::optional<TrayHosts> m_hosts;
+    bool m_hostsKnown = false;
+    TrayWaitTimes m_times;
+    std::map<Key, std::unique_ptr<Entry>> m_entries;
+    std::map<Key, QPointer<QMenu>> m_menus;
+    std::unique_ptr<QTimer> m_poll;
+    std::unique_ptr<QTimer> m_notice;
+    TrayKind m_kind = TrayKind::None;
+    bool m_hostFound = false;
+};
+
+} // namespace
+
+std::unique_ptr<INotifyArea> MakeDesktopNotifyArea()
+{
+    return std::make_unique<DesktopNotifyArea>();
+}
+
+TrayKind chooseTray(TrayKind current, const TrayHosts& hosts)
+{
+    const auto there = [](const std::function<bool()>& probe) { return probe && probe(); };
+    if (current == TrayKind::StatusNotifier && there(hosts.statusNotifier))
+        return current;
+    if (current == TrayKind::XEmbed && there(hosts.xembed))
+        return current;
+    if (current != TrayKind::StatusNotifier && there(hosts.statusNotifier))
+        return TrayKind::StatusNotifier;
+    if (current != TrayKind::XEmbed && there(hosts.xembed))
+        return TrayKind::XEmbed;
+    return current;
+}
+
+std::unique_ptr<INotifyArea> MakeDesktopNotifyArea(std::optional<TrayHosts> hosts,
+                                                   TrayWaitTimes times)
+{
+    return std::make_unique<DesktopNotifyArea>(std::move(hosts), times);
+}
+
+} // namespace platform

@@ -1,0 +1,175 @@
+#include "Display.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool xServerAnswers()
+{
+    if (environment("DISPLAY").empty())
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return ok;
+}
+
+bool compositorAnswers()
+{
+    if (!environment("WAYLAND_SOCKET").empty())
+        return true;
+    std::string name = environment("WAYLAND_DISPLAY");
+    if (name.empty())
+        return false;
+    if (name.front() != '/') {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (runtime.empty())
+            return false;
+        name = runtime + "/" + name;
+    }
+    // A compositor listens there; a socket file left behind by one that is gone does not count.
+    sockaddr_un address {};
+    if (name.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return ok;
+}
+
+bool waylandPluginInstalled()
+{
+    QStringList dirs;
+    for (const QString& dir : qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts))
+        dirs << dir;
+    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& dir : dirs) {
+        const QStringList found = QDir(dir + QStringLiteral("/platforms"))
+                                      .entryList({QStringLiteral("libqwayland*.so")}, QDir::Files);
+        if (!found.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool usable(const std::string& entry, const DisplayProbe& probe)
+{
+    if (entry == "xcb")
+        return probe.x11Opens;
+    if (entry.rfind("wayland", 0) == 0)
+        return probe.waylandSocket && probe.waylandPlugin;
+    // Any other platform (offscreen, vnc, ...) is the user's business.
+    return true;
+}
+
+std::vector<std::string> entries(const std::string& list)
+{
+    std::vector<std::string> result;
+    std::stringstream stream(list);
+    std::string entry;
+    while (std::getline(stream, entry, ';'))
+        if (!entry.empty())
+            result.push_back(entry.substr(0, entry.find(':')));
+    return result;
+}
+
+std::string reason(const DisplayProbe& probe)
+{
+    if (probe.waylandSocket && !probe.waylandPlugin)
+        return "cannot open a display: Qt's Wayland platform plugin is not installed "
+               "(package qt6-wayland) and no X11 display answers on DISPLAY";
+    return "cannot open a display: no X11 display answers on DISPLAY and no Wayland "
+           "display is found on WAYLAND_DISPLAY";
+}
+
+} // namespace
+
+DisplayProbe DisplayProbe::detect()
+{
+    DisplayProbe probe;
+    probe.x11Opens = xServerAnswers();
+    probe.waylandSocket = compositorAnswers();
+    probe.waylandPlugin = probe.waylandSocket && waylandPluginInstalled();
+    return probe;
+}
+
+DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& probe)
+{
+    DisplayChoice choice;
+    if (!requested.empty()) {
+        for (const std::string& entry : entries(requested))
+            if (usable(entry, probe))
+                return choice;
+        choice.problem = reason(probe);
+        return choice;
+    }
+    // X11 first: under Xwayland the window lookups of a second start and the task-bar
+    // button need it.
+    std::string list;
+    if (probe.x11Opens)
+        list = "xcb";
+    if (probe.waylandSocket && probe.waylandPlugin)
+        list += list.empty() ? "wayland" : ";wayland";
+    if (list.empty())
+        choice.problem = reason(probe);
+    choice.platforms = list;
+    return choice;
+}
+
+DisplaySetup::DisplaySetup(int argc, char** argv)
+{
+    // Whole factors only: from 96 up to below 192 dpi windows keep their pixel size (the
+    // text still follows the DPI), at 192 they double. A fraction would smear one-pixel
+    // lines and the chart's samples.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return; // the user chose on the command line
+    const DisplayChoice choice =
+        ChooseDisplay(environment("QT_QPA_PLATFORM"), DisplayProbe::detect());
+    m_problem = choice.problem;
+    if (m_problem.empty() && !choice.platforms.empty()) {
+        setenv("QT_QPA_PLATFORM", choice.platforms.c_str(), 1);
+        m_setPlatform = true;
+    }
+}
+
+DisplaySetup::~DisplaySetup() { restoreEnvironment(); }
+
+void DisplaySetup::restoreEnvironment()
+{
+    if (m_setPlatform)
+        unsetenv("QT_QPA_PLATFORM");
+    m_setPlatform = false;
+}
+
+} // namespace platform

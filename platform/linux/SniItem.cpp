@@ -1,0 +1,262 @@
+#include "SniItem.h"
+
+#include "platform/forms/IconEngine.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<SniPixmap>();
+        qDBusRegisterMetaType<QList<SniPixmap>>();
+        qDBusRegisterMetaType<SniToolTip>();
+        return true;
+    }();
+    (void)registered;
+}
+
+// A private folder for the icon theme, in the user's runtime directory when there is
+// one: other users cannot read or replace them there.
+std::unique_ptr<QTemporaryDir> makeIconDir()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::tempPath();
+    auto dir =
+        std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
+    return dir->isValid() ? std::move(dir) : nullptr;
+}
+
+QString themeSizeFolder(int size) { return QStringLiteral("%1x%1/apps").arg(size); }
+
+// The theme's description. Hosts that put our folder first in their search path read it in
+// place of the system's hicolor one, which lacks 20, 40 and 44 px; Fixed: a host is given
+// the file of the size it asked for as it is, never one of a nearby size scaled.
+QByteArray themeIndex()
+{
+    QStringList folders;
+    QString sections;
+    for (const int size : kCommonIconSizes) {
+        folders << themeSizeFolder(size);
+        sections += QStringLiteral("\n[%1]\nSize=%2\nContext=Applications\nType=Fixed\n")
+                        .arg(themeSizeFolder(size))
+                        .arg(size);
+    }
+    return QStringLiteral("[Icon Theme]\nName=%1\nHidden=true\nDirectories=%2\n%3")
+        .arg(QCoreApplication::applicationName(), folders.join(QLatin1Char(',')), sections)
+        .toUtf8();
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniPixmap& pixmap)
+{
+    arg.beginStructure();
+    arg << pixmap.width << pixmap.height << pixmap.bytes;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniPixmap& pixmap)
+{
+    arg.beginStructure();
+    arg >> pixmap.width >> pixmap.height >> pixmap.bytes;
+    arg.endStructure();
+    return arg;
+}
+
+QDBusArgument& operator<<(QDBusArgument& arg, const SniToolTip& tip)
+{
+    arg.beginStructure();
+    arg << tip.iconName << tip.images << tip.title << tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, SniToolTip& tip)
+{
+    arg.beginStructure();
+    arg >> tip.iconName >> tip.images >> tip.title >> tip.text;
+    arg.endStructure();
+    return arg;
+}
+
+SniPixmap sniPixmap(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniPixmap pixmap;
+    pixmap.width = argb.width();
+    pixmap.height = argb.height();
+    pixmap.bytes.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(pixmap.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x, out += 4)
+            qToBigEndian<quint32>(line[x], out);
+    }
+    return pixmap;
+}
+
+QString sniIconName(const QString& pictureName)
+{
+    // The program's name first: a host may look in the desktop's own theme before ours.
+    const QString program = QCoreApplication::applicationName().toLower();
+    return program.isEmpty() ? pictureName.toLower()
+                             : program + QLatin1Char('-') + pictureName.toLower();
+}
+
+QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images)
+{
+    QList<SniPixmap> pixmaps;
+    for (const QSize& size : wholeMultipleSizes(images))
+        pixmaps.append(sniPixmap(wholeMultipleImage(images, size)));
+    return pixmaps;
+}
+
+SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)), m_clicked(std::move(clicked))
+{
+    registerTypes();
+    m_published =
+        m_bus.isConnected() &&
+        m_bus.registerObject(kItemPath, this,
+                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                 QDBusConnection::ExportAllProperties);
+    if (!m_published)
+        return;
+    // A watcher that starts (again) knows no item until it is told; its name changing hands
+    // is seen however quickly it restarts.
+    m_watcherName =
+        std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                              m_bus, QDBusServiceWatcher::WatchForRegistration);
+    connect(m_watcherName.get(), &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { registerWithWatcher(); });
+}
+
+SniItem::~SniItem()
+{
+    m_menu.reset();
+    if (m_published)
+        m_bus.unregisterObject(kItemPath);
+}
+
+void SniItem::registerWithWatcher()
+{
+    if (!m_published)
+        return;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                                       QStringLiteral("RegisterStatusNotifierItem"));
+    // The unique name: the watcher then finds the item at /StatusNotifierItem and sees it
+    // go with the connection.
+    call << m_bus.baseService();
+    m_bus.asyncCall(call);
+}
+
+void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
+{
+    if (m_iconSet && name == m_iconKey)
+        return;
+    m_iconSet = true;
+    m_iconKey = name;
+    m_pixmaps = sniPixmaps(images);
+    m_iconName = m_themeIcons.contains(name) ? sniIconName(name) : QString();
+    emit NewIcon();
+}
+
+void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
+{
+    if (!m_iconDir)
+        m_iconDir = makeIconDir();
+    if (!m_iconDir)
+        return;
+    // Every picture at once: a host that has read the theme does not look for files added
+    // later (GTK notices a change only by the theme folder's time, in whole seconds).
+    const QDir theme(m_iconDir->filePath(QStringLiteral("hicolor")));
+    for (const int size : kCommonIconSizes)
+        if (!theme.mkpath(themeSizeFolder(size)))
+            return;
+    for (const SniPicture& picture : pictures) {
+        if (picture.name.isEmpty() || picture.images.empty() || m_themeIcons.contains(picture.name))
+            continue;
+        const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
+        const bool written =
+            std::all_of(std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
+                const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
+                return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
+            });
+        if (written)
+            m_themeIcons << picture.name;
+    }
+    QFile index(theme.filePath(QStringLiteral("index.theme")));
+    if (!index.open(QIODevice::WriteOnly) || index.write(themeIndex()) < 0 || !index.flush()) {
+        m_themeIcons.clear();
+        return;
+    }
+    m_themePath = m_iconDir->path();
+}
+
+void SniItem::setToolTip(const QString& text)
+{
+    if (text == m_toolTip)
+        return;
+    m_toolTip = text;
+    emit NewToolTip();
+}
+
+void SniItem::setMenu(QMenu* menu)
+{
+    m_menu.reset();
+    if (menu && m_published) {
+        m_menu = std::make_unique<DbusMenu>(menu);
+        if (!m_menu->publish(m_bus, kMenuPath))
+            m_menu.reset();
+    }
+}
+
+QString SniItem::id() const { return QCoreApplication::applicationName(); }
+
+QString SniItem::title() const { return QGuiApplication::applicationDisplayName(); }
+
+SniToolTip SniItem::toolTip() const
+{
+    // The text as the tooltip's title: hosts show the title and drop an empty text.
+    SniToolTip tip;
+    tip.title = m_toolTip;
+    return tip;
+}
+
+QDBusObjectPath SniItem::menu() const
+{
+    return QDBusObjectPath(m_menu ? kMenuPath : QStringLiteral("/NO_DBUSMENU"));
+}
+
+void SniItem::Activate(int, int) { m_clicked(SniClick::Activate); }
+
+void SniItem::SecondaryActivate(int, int) { m_clicked(SniClick::SecondaryActivate); }
+
+void SniItem::ContextMenu(int, int) { m_clicked(SniClick::ContextMenu); }
+
+void SniItem::Scroll(int, const QString&) {}
+
+} // namespace platform
