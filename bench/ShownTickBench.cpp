@@ -3,6 +3,7 @@
 // followed by a round trip, so the X server has done the drawing when the time is taken.
 // Needs an X display (ctest runs it under xvfb-run); prints both and their ratio.
 
+#include "BenchTimes.h"
 #include "app/Graphic.h"
 #include "app/Main.h"
 #include "app/RealBackends.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -84,17 +84,6 @@ void BM_ShownTick(benchmark::State& state)
 }
 BENCHMARK(BM_ShownTick);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,12 +99,10 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config, 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double floor = reporter.cpuTimes["BM_FloorTick"];
-    const double tick = reporter.cpuTimes["BM_ShownTick"];
+    BenchTimes times;
+    times.run(argc, argv);
+    const double floor = times.cpuTimes["BM_FloorTick"];
+    const double tick = times.cpuTimes["BM_ShownTick"];
     if (floor > 0 && tick > 0)
         std::printf("shown tick %.0f ns, floor %.0f ns of CPU in this process: ratio %.2f\n", tick,
                     floor, tick / floor);

@@ -2,6 +2,7 @@
 // level, icon name, icon load, tooltip, state) beside the floor: one read and parse of
 // /proc/stat alone. Prints both and their ratio; the goal is a tick within 3 x the floor.
 
+#include "BenchTimes.h"
 #include "app/Main.h"
 #include "app/RealBackends.h"
 #include "app/Startup.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -51,34 +51,18 @@ void BM_WholeTick(benchmark::State& state)
 }
 BENCHMARK(BM_WholeTick);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> cpuTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qtApp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double floor = reporter.times["BM_ProcStatFloor"];
-    const double tick = reporter.times["BM_WholeTick"];
-    const double floorCpu = reporter.cpuTimes["BM_ProcStatFloor"];
-    const double tickCpu = reporter.cpuTimes["BM_WholeTick"];
+    BenchTimes times;
+    times.run(argc, argv);
+    const double floor = times.realTimes["BM_ProcStatFloor"];
+    const double tick = times.realTimes["BM_WholeTick"];
+    const double floorCpu = times.cpuTimes["BM_ProcStatFloor"];
+    const double tickCpu = times.cpuTimes["BM_WholeTick"];
     if (floor > 0 && tick > 0 && floorCpu > 0)
         std::printf("tick %.0f ns, /proc/stat floor %.0f ns, ratio %.2f (goal <= 3.00); "
                     "CPU time: tick %.0f ns, floor %.0f ns, ratio %.2f\n",

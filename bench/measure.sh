@@ -1,5 +1,6 @@
 # Measuring helpers for the whole-program benchmarks, sourced after tests/e2e/lib.sh.
-# Expects WARMUP, DURATION, RATE_SECONDS, XVFB_PID, WM_PID, TRAY_PID.
+# Expects WARMUP, DURATION, RATE_SECONDS, XVFB_PID, WM_PID, TRAY_PID; MEASURE_ENV names the
+# environment the rows run in, BUS_PID is the session bus's daemon where there is one.
 
 CLK_TCK=$(getconf CLK_TCK)
 
@@ -46,94 +47,240 @@ sample_rate()
         }' "$trace"
 }
 
-# measure_program RESULTS NAME ASKED_MS COMMAND...: appends
-#   name|asked|samples/s|program %|X %|host %|RSS kB|PSS kB|RssAnon kB
+# Every process below PID (children, grandchildren, ...).
+proc_descendants()
+{
+    local c
+    for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        echo "$c"
+        proc_descendants "$c"
+    done
+}
+
+# Accessibility switched on as a screen reader has it: the AT-SPI bus launcher owns
+# org.a11y.Bus on the session bus with accessibility and the screen reader on, runs the
+# AT-SPI bus, and that bus starts the registry on first use. The stand-in screen reader
+# (bench/ScreenReaderStandIn.cpp, at A11Y_STAND_IN) registers for object, window and focus
+# events and receives them. Needs a session bus. Sets A11Y_PIDS (launcher, bus, registry,
+# stand-in) and exports QT_ACCESSIBILITY=1 for the programs started until a11y_stop.
+A11Y_PIDS=()
+A11Y_LAUNCHER=""
+for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$launcher" ] && { A11Y_LAUNCHER=$launcher; break; }
+done
+unset launcher
+a11y_bus_owned()
+{
+    busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
+        NameHasOwner s org.a11y.Bus 2>/dev/null | grep -qx 'b true'
+}
+a11y_bus_released() { ! a11y_bus_owned; }
+a11y_start()
+{
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { e2e_log "accessibility needs a session bus"; return 1; }
+    [ -n "$A11Y_LAUNCHER" ] || { e2e_log "at-spi-bus-launcher missing (at-spi2-core)"; return 1; }
+    local launcher standin
+    "$A11Y_LAUNCHER" --launch-immediately --a11y=1 --screen-reader=1 >>"$E2E_TMP/atspi.log" 2>&1 &
+    launcher=$!
+    E2E_PIDS+=("$launcher")
+    A11Y_PIDS=("$launcher")
+    e2e_wait 20 a11y_bus_owned || { e2e_log "at-spi-bus-launcher did not take org.a11y.Bus"; a11y_stop; return 1; }
+    : >"$E2E_TMP/stand-in.log"
+    "$A11Y_STAND_IN" >"$E2E_TMP/stand-in.log" 2>>"$E2E_TMP/atspi.log" &
+    standin=$!
+    E2E_PIDS+=("$standin")
+    # Registered with the registry once ready: the bus and the registry run by then.
+    e2e_wait 20 grep -q '^ready' "$E2E_TMP/stand-in.log" ||
+        { e2e_log "the stand-in screen reader did not register"; A11Y_PIDS+=("$standin"); a11y_stop; return 1; }
+    local below
+    mapfile -t below < <(proc_descendants "$launcher")
+    A11Y_PIDS+=("${below[@]}" "$standin")
+    export QT_ACCESSIBILITY=1
+}
+a11y_stop()
+{
+    local i
+    unset QT_ACCESSIBILITY
+    # Newest first: the stand-in, the registry, the bus, then the launcher.
+    for ((i = ${#A11Y_PIDS[@]} - 1; i >= 0; i--)); do e2e_stop_pid "${A11Y_PIDS[$i]}"; done
+    A11Y_PIDS=()
+    e2e_wait 10 a11y_bus_released || e2e_log "WARNING: org.a11y.Bus still owned after the accessibility row"
+}
+# Events the stand-in screen reader received so far.
+a11y_events() { awk '$1 == "events" { n = $2 } END { print n + 0 }' "$E2E_TMP/stand-in.log" 2>/dev/null; }
+
+# measure_program RESULTS NAME ASKED_MS REPEAT COMMAND...: appends
+#   env|name|asked|repeat|samples/s|program %|X %|host %|RSS kB|PSS kB|RssAnon kB|bus %|a11y %|a11y events/s
+# "bus %" is the session bus's daemon ("-" without one). The last two are "-" unless
+# accessibility is on (A11Y_PIDS): then the CPU of the AT-SPI bus, its registry, the
+# launcher and the stand-in, and the events the stand-in received.
 measure_program()
 {
-    local results=$1 name=$2 asked=$3
-    shift 3
+    local results=$1 name=$2 asked=$3 repeat=$4
+    shift 4
+    echo "== $name at $asked ms, repeat $repeat: $*" >>"$E2E_TMP/programs.log"
     "$@" >>"$E2E_TMP/programs.log" 2>&1 &
     local pid=$!
     E2E_PIDS+=("$pid")
     sleep "$WARMUP"
-    proc_alive "$pid" || { e2e_log "$name ended during warm-up"; return 1; }
-    local a0 x0 h0 t0 a1 x1 h1 t1
+    if ! proc_alive "$pid"; then
+        wait "$pid"
+        e2e_log "$name ended during warm-up, exit code $? (its output: $E2E_TMP/programs.log)"
+        return 1
+    fi
+    local a0 x0 h0 t0 e0=0 y0=0 b0=0 a1 x1 h1 t1 e1=0 y1=0 b1=0 p
     a0=$(proc_ticks "$pid") x0=$(proc_ticks "$XVFB_PID")
-    h0=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID"))) t0=$(date +%s%N)
+    h0=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID")))
+    [ -n "${BUS_PID:-}" ] && b0=$(proc_ticks "$BUS_PID")
+    for p in "${A11Y_PIDS[@]}"; do e0=$((e0 + $(proc_ticks "$p"))); done
+    [ ${#A11Y_PIDS[@]} -gt 0 ] && y0=$(a11y_events)
+    t0=$(date +%s%N)
     sleep "$DURATION"
     a1=$(proc_ticks "$pid") x1=$(proc_ticks "$XVFB_PID")
-    h1=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID"))) t1=$(date +%s%N)
-    proc_alive "$pid" || { e2e_log "$name ended during the measurement"; return 1; }
+    h1=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID")))
+    [ -n "${BUS_PID:-}" ] && b1=$(proc_ticks "$BUS_PID")
+    for p in "${A11Y_PIDS[@]}"; do e1=$((e1 + $(proc_ticks "$p"))); done
+    [ ${#A11Y_PIDS[@]} -gt 0 ] && y1=$(a11y_events)
+    t1=$(date +%s%N)
+    if ! proc_alive "$pid"; then
+        wait "$pid"
+        e2e_log "$name ended during the measurement, exit code $?"
+        return 1
+    fi
     local mem rate
     mem=$(proc_memory "$pid")
     rate=$(sample_rate "$pid")
     e2e_stop_pid "$pid"
-    awk -v n="$name" -v a="$asked" -v r="$rate" -v hz="$CLK_TCK" -v m="$mem" \
-        -v da=$((a1 - a0)) -v dx=$((x1 - x0)) -v dh=$((h1 - h0)) -v ns=$((t1 - t0)) 'BEGIN {
+    awk -v env="$MEASURE_ENV" -v n="$name" -v a="$asked" -v rep="$repeat" -v r="$rate" \
+        -v hz="$CLK_TCK" -v m="$mem" -v a11y=${#A11Y_PIDS[@]} -v bus="${BUS_PID:-}" \
+        -v da=$((a1 - a0)) -v dx=$((x1 - x0)) -v dh=$((h1 - h0)) -v db=$((b1 - b0)) \
+        -v de=$((e1 - e0)) -v dy=$((y1 - y0)) -v ns=$((t1 - t0)) 'BEGIN {
         wall = ns / 1e9; split(m, mm, " ")
-        printf "%s|%s|%.2f|%.3f|%.3f|%.3f|%d|%d|%d\n", n, a, r, 100 * da / hz / wall,
+        printf "%s|%s|%s|%s|%.2f|%.3f|%.3f|%.3f|%d|%d|%d", env, n, a, rep, r, 100 * da / hz / wall,
             100 * dx / hz / wall, 100 * dh / hz / wall, mm[1], mm[2], mm[3]
+        if (bus != "") printf "|%.3f", 100 * db / hz / wall
+        else printf "|-"
+        if (a11y > 0) printf "|%.3f|%.2f\n", 100 * de / hz / wall, dy / wall
+        else printf "|-|-\n"
     }' | tee -a "$results" >&2
 }
 
-# print_table RESULTS START_QUORVANE_MS START_NAIVE_MS
+# print_table RESULTS START_QUORVANE_MS START_NAIVE_MS: under a line naming the environment
+# (MEASURE_ENV), one row per program and interval, the median over its repeats; the CPU
+# columns also give the spread (min-max).
 print_table()
 {
-    awk -F'|' -v sq="$2" -v sn="$3" '
-    function per(k) { return rate[k] > 0 ? (prog[k] + x[k]) * 10 / rate[k] : -1 }   # CPU ms per sample
+    awk -F'|' -v sq="$2" -v sn="$3" -v envs="$MEASURE_ENV" '
+    function sortv(arr, m,    i, j, t) {   # insertion sort of arr[1..m]
+        for (i = 2; i <= m; ++i) { t = arr[i]; for (j = i - 1; j >= 1 && arr[j] > t; --j) arr[j + 1] = arr[j]; arr[j + 1] = t }
+    }
+    # Median, min and max of metric f over the repeats of row k: sets MED, MIN, MAX.
+    function stats(k, f,    i, m, arr) {
+        m = cnt[k]
+        for (i = 1; i <= m; ++i) arr[i] = val[k, f, i]
+        sortv(arr, m)
+        MIN = arr[1]; MAX = arr[m]
+        MED = (m % 2) ? arr[(m + 1) / 2] : (arr[m / 2] + arr[m / 2 + 1]) / 2
+    }
+    function med(k, f) { stats(k, f); return MED }
+    function span(k, f) { stats(k, f); return m1 ? sprintf("%.3f", MED) : sprintf("%.3f (%.3f-%.3f)", MED, MIN, MAX) }
+    function cell(k, f) { stats(k, f); return m1 ? sprintf("%7.3f", MED) : sprintf("%7.3f %5.3f-%5.3f", MED, MIN, MAX) }
     function verdict(ok) { return ok ? "met" : "MISSED" }
+    function has(k) { return k in cnt }
     {
-        k = $1 "@" $2; keys[++n] = k
-        name[k] = $1; asked[k] = $2; rate[k] = $3; prog[k] = $4; x[k] = $5; host[k] = $6
-        rss[k] = $7; pss[k] = $8; anon[k] = $9
+        k = $2 "@" $3
+        if (!(k in cnt)) { keys[++n] = k; name[k] = $2; asked[k] = $3 }
+        i = ++cnt[k]
+        if (i > reps) reps = i
+        # 1 rate, 2 prog, 3 X, 4 prog+X, 5 ms per sample, 6 tray+wm, 7-9 memory, 10 a11y,
+        # 11 events/s, 12 session bus
+        val[k, 1, i] = $5; val[k, 2, i] = $6; val[k, 3, i] = $7; val[k, 4, i] = $6 + $7
+        val[k, 5, i] = $5 > 0 ? ($6 + $7) * 10 / $5 : -1
+        val[k, 6, i] = $8; val[k, 7, i] = $9; val[k, 8, i] = $10; val[k, 9, i] = $11
+        val[k, 12, i] = $12
+        if ($12 != "-") hasbus[k] = 1
+        if ($13 != "-") { a11yrow[k] = 1; val[k, 10, i] = $13; val[k, 11, i] = $14 }
     }
     END {
-        printf "%-16s %6s %8s %8s %7s %7s %8s %7s %7s %7s %8s\n", "program", "asked", "samples", "prog", "X",
-            "sum", "ms/smpl", "tray+wm", "RSS", "PSS", "RssAnon"
-        printf "%-16s %6s %8s %8s %7s %7s %8s %7s %7s %7s %8s\n", "", "ms", "per s", "%core", "%core",
-            "%core", "prog+X", "%core", "MB", "MB", "MB"
+        if (envs == "user")
+            print "environment: user (a private session bus, its daemon in \"bus\"; QT_ACCESSIBILITY and NO_AT_BRIDGE not set)"
+        else if (envs == "harness")
+            print "environment: harness (no session bus; QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
+        else print "environment: " envs
+        m1 = reps <= 1
+        if (!m1) printf "%d repeats, programs alternating; median, and min-max for the CPU columns\n", reps
+        w = m1 ? 7 : 19
+        printf "%-19s %5s %2s %7s %*s %*s %*s %*s %*s %6s %6s %6s %7s\n", "program", "asked", "n", "samples",
+            w, "prog", w, "X", w, "prog+X", w, "ms/smpl", w, "tray+wm", "bus", "RSS", "PSS", "RssAnon"
+        printf "%-19s %5s %2s %7s %*s %*s %*s %*s %*s %6s %6s %6s %7s\n", "", "ms", "", "per s",
+            w, "%core", w, "%core", w, "%core", w, "prog+X", w, "%core", "%core", "MB", "MB", "MB"
         for (i = 1; i <= n; ++i) {
             k = keys[i]
-            printf "%-16s %6s %8.2f %8.3f %7.3f %7.3f %8.3f %7.3f %7.1f %7.1f %8.2f\n", name[k], asked[k], rate[k],
-                prog[k], x[k], prog[k] + x[k], per(k), host[k], rss[k] / 1024, pss[k] / 1024, anon[k] / 1024
+            printf "%-19s %5s %2d %7.2f %s %s %s %s %s %6s %6.1f %6.1f %7.2f\n", name[k], asked[k], cnt[k],
+                med(k, 1), cell(k, 2), cell(k, 3), cell(k, 4), cell(k, 5), cell(k, 6),
+                (k in hasbus) ? sprintf("%6.3f", med(k, 12)) : "-",
+                med(k, 7) / 1024, med(k, 8) / 1024, med(k, 9) / 1024
         }
-        printf "\nstart to tray icon shown (median of 7): quorvane %s ms, naive Qt %s ms\n\n", sq, sn
-        print "goals (ratios; <= 1 is met unless said otherwise):"
+        if (sq != "" || sn != "")
+            printf "\nstart to tray icon shown (median of 7): quorvane %s ms, naive Qt %s ms\n", sq, sn
+        na = 0
+        for (i = 1; i <= n; ++i) if (keys[i] in a11yrow) ++na
+        if (na) {
+            print "\naccessibility on (rows \"a11y\": at-spi-bus-launcher with accessibility and the screen reader on,"
+            print "its AT-SPI bus and registry, QT_ACCESSIBILITY=1, a stand-in screen reader receiving object,"
+            print "window and focus events; it makes no calls back):"
+            for (i = 1; i <= n; ++i) {
+                k = keys[i]
+                if (!(k in a11yrow)) continue
+                off = "quorvane " substr(name[k], length("quorvane a11y ") + 1) "@" asked[k]
+                printf "  %-22s %3s ms: per sample %.3f ms", name[k], asked[k], med(k, 5)
+                if (has(off) && med(off, 5) > 0)
+                    printf " (off: %.3f ms, x%.2f)", med(off, 5), med(k, 5) / med(off, 5)
+                printf "; bus+registry+stand-in %s %%core; events %.2f per sample\n", span(k, 10),
+                    (med(k, 1) > 0) ? med(k, 11) / med(k, 1) : 0
+            }
+        }
+        print "\ngoals (ratios of medians; <= 1 is met unless said otherwise):"
         q5h = "quorvane hidden@500"; x5 = "xosview cpu@500"; x1 = "xosview cpu@100"
         q1s = "quorvane shown@100"; q50 = "quorvane shown@50"; n50 = "naive Qt shown@50"
-        if ((q5h in prog) && (x5 in prog)) {
-            r = (prog[q5h] + x[q5h]) / (prog[x5] + x[x5])
+        if (has(q5h) && has(x5)) {
+            r = med(q5h, 4) / med(x5, 4)
             printf "  500 ms hidden, prog+X vs xosview 500 ms:           %.2f  %s\n", r, verdict(r <= 1)
         }
-        if ((q1s in prog) && (x1 in prog)) {
-            r = per(q1s) / per(x1)
+        if (has(q1s) && has(x1)) {
+            r = med(q1s, 5) / med(x1, 5)
             printf "  100 ms shown, per sample vs xosview 100 ms:        %.2f  %s\n", r, verdict(r <= 1)
         }
-        if ((q50 in prog) && (x1 in prog)) {
-            r = per(q50) / per(x1)
+        if (has(q50) && has(x1)) {
+            r = med(q50, 5) / med(x1, 5)
             printf "  50 ms shown, per sample vs xosview 100 ms:         %.2f  %s\n", r, verdict(r <= 1)
-            s = prog[q50] + x[q50]
+            s = med(q50, 4)
             printf "  50 ms shown, prog+X %% of one core (< 1):           %.2f  %s\n", s, verdict(s < 1)
         }
         f1 = "floor raw xcb@100"; f50 = "floor raw xcb@50"
-        if ((q1s in prog) && (f1 in prog) && per(f1) > 0)
+        if (has(q1s) && has(f1) && med(f1, 5) > 0)
             printf "  100 ms shown, per sample vs the raw-xcb floor:     %.2f  (xosview: %.2f)\n",
-                per(q1s) / per(f1), (x1 in prog) ? per(x1) / per(f1) : -1
-        if ((q50 in prog) && (f50 in prog) && per(f50) > 0)
-            printf "  50 ms shown, per sample vs the raw-xcb floor:      %.2f\n", per(q50) / per(f50)
-        if ((q50 in prog) && (n50 in prog)) {
-            r = per(n50) / per(q50)
+                med(q1s, 5) / med(f1, 5), has(x1) ? med(x1, 5) / med(f1, 5) : -1
+        if (has(q50) && has(f50) && med(f50, 5) > 0)
+            printf "  50 ms shown, per sample vs the raw-xcb floor:      %.2f\n", med(q50, 5) / med(f50, 5)
+        if (has(q50) && has(n50)) {
+            r = med(n50, 5) / med(q50, 5)
             printf "  50 ms shown, naive Qt per sample / quorvane (>= 3): %.2f  %s\n", r, verdict(r >= 3)
         }
+        # The memory goals are for the program as it is usually run: accessibility off.
         maxa = 0; maxr = 0; found = 0
-        for (k in prog) if (name[k] ~ /^quorvane/) {
+        for (i = 1; i <= n; ++i) {
+            k = keys[i]
+            if (name[k] !~ /^quorvane/ || (k in a11yrow)) continue
             found = 1
-            if (anon[k] > maxa) maxa = anon[k]
-            if (rss[k] > maxr) maxr = rss[k]
+            for (j = 1; j <= cnt[k]; ++j) {
+                if (val[k, 9, j] > maxa) maxa = val[k, 9, j]
+                if (val[k, 7, j] > maxr) maxr = val[k, 7, j]
+            }
         }
         if (found) printf "  quorvane RssAnon max %.2f MB (< 5):                 %s\n", maxa / 1024, verdict(maxa < 5 * 1024)
         if (found) printf "  quorvane RSS max %.1f MB (< 30):                    %s\n", maxr / 1024, verdict(maxr < 30 * 1024)
-        if (sq != "?" && sn != "?")
+        if (sq != "" && sn != "" && sq != "?" && sn != "?")
             printf "  start to icon, quorvane / naive Qt:                %.2f  %s\n", sq / sn, verdict(sq <= sn)
     }' "$1"
 }
