@@ -21,6 +21,9 @@ E2E_PYTHON=python3
 # the temporary directory (never a path of one machine).
 SHOTS=${E2E_SHOTS:-${TMPDIR:-/tmp}/quorvane-shots}
 
+# This folder: the helper programs beside the scripts (gauge.py).
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 E2E_PIDS=()
 E2E_TMP=""
 E2E_LIMIT=${E2E_LIMIT:-240}
@@ -463,6 +466,56 @@ e2e_level_of()
     if [ $r -gt 5 ] || { [ $r -eq 5 ] && [ $((t % 2)) -eq 1 ]; }; then t=$((t + 1)); fi
     printf 'LEVEL%03d' $((t * 10))
 }
+
+# The top 1024 x 28 of the X screen, where the panels of these tests sit, as the picture FILE.
+e2e_panel_shot() { import -window root -crop 1024x28+0+0 +repage "$1" 2>/dev/null; }
+
+# The icon a tray host draws for the item ITEM, when it is the gauge of the tooltip's load
+# pixel for pixel: "LOAD LEVEL X Y" (X, Y its centre). SHOT FILE is the command that takes
+# the host's picture; gauge.py looks in it for a SIZE px gauge on the host's colour. The load
+# is read before and after the picture and must not differ, since the host redraws on a
+# change. WANT: a pattern the level must match.
+e2e_drawn_gauge()
+{
+    local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name
+    a=$(e2e_sni_tooltip_load) && "$shot" "$file" && b=$(e2e_sni_tooltip_load) || return 1
+    [ "$a" = "$b" ] || return 1
+    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size") || return 1
+    read -r name _ <<<"$icon"
+    [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
+}
+# Waits up to 30 s for e2e_drawn_gauge SHOT FILE SIZE [WANT] and sets E2E_GAUGE to what it
+# printed. Else keeps the last picture as $SHOTS/NAME.png and fails, naming HOST and what
+# gauge.py found instead. Call it in the test's own shell, never inside $(...).
+e2e_check_drawn_gauge()
+{
+    local host=$1 name=$2 shot=$3 file=$4 size=$5 want=${6:-.}
+    if ! E2E_GAUGE=$(e2e_wait_output 30 e2e_drawn_gauge "$shot" "$file" "$size" "$want"); then
+        "$shot" "$file"
+        mkdir -p "$SHOTS" && cp "$file" "$SHOTS/$name.png" 2>/dev/null
+        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" 2>&1)"
+    fi
+}
+
+# A headless sway, rendered in software, as E2E_AS_USER, with the configuration CONFIG
+# ("xwayland disable" unless given). Exports WAYLAND_DISPLAY and SWAYSOCK once its sockets
+# are there. After e2e_as_nobody_when_root.
+e2e_sway()
+{
+    local config=${1:-xwayland disable}
+    printf '%s\n' "$config" >"$E2E_TMP/sway.config"
+    chmod 644 "$E2E_TMP/sway.config"
+    WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        "${E2E_AS_USER[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
+    E2E_PIDS+=($!)
+    WAYLAND_DISPLAY=$(e2e_wait_output 20 e2e_runtime_socket 'wayland-*') || e2e_fail "sway did not start"
+    SWAYSOCK=$(e2e_wait_output 20 e2e_runtime_socket 'sway-ipc.*') || e2e_fail "sway's IPC socket is missing"
+    SWAYSOCK="$XDG_RUNTIME_DIR/$SWAYSOCK"
+    export WAYLAND_DISPLAY SWAYSOCK
+    e2e_log "sway on $WAYLAND_DISPLAY"
+}
+# The name of a socket in XDG_RUNTIME_DIR matching the pattern.
+e2e_runtime_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name "$1" -printf '%f\n' | head -n1; }
 
 # The program's popup menu: a viewable override-redirect top-level window of APP_PID (or
 # of the PID given) that is not a tooltip.

@@ -8,7 +8,6 @@
 #   tray_lxqt.sh QUORVANE
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_lxqt.sh QUORVANE_BINARY}
-HERE="$(dirname "$0")"
 command -v lxqt-panel >/dev/null || { echo "lxqt-panel is not installed (scripts/deps.sh test)"; exit 77; }
 
 e2e_init
@@ -47,23 +46,9 @@ e2e_start_app "$QUORVANE"
 ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with lxqt-panel"
 e2e_log "item $ITEM"
 
-panel_shot() { import -window root -crop 1024x28+0+0 +repage "$E2E_TMP/panel.png" 2>/dev/null; }
-# The drawn 20 x 20 icon, read between two equal tooltips (the panel redraws on change).
-drawn()
-{
-    local a b icon
-    a=$(e2e_sni_tooltip_load) && panel_shot && b=$(e2e_sni_tooltip_load) || return 1
-    [ "$a" = "$b" ] || return 1
-    icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20) || return 1
-    read -r name _ <<<"$icon"
-    [ "$name" = "$(e2e_level_of "$a")" ] && echo "$a $icon"
-}
-if ! SAMPLE=$(e2e_wait_output 30 drawn); then
-    panel_shot
-    cp "$E2E_TMP/panel.png" "$SHOTS/tray-lxqt-icon.png" 2>/dev/null
-    e2e_fail "the panel does not draw the gauge of the tooltip's load pixel for pixel: $("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20 2>&1)"
-fi
-read -r LOAD LEVEL CX CY <<<"$SAMPLE"
+# The drawn 20 x 20 icon.
+e2e_check_drawn_gauge lxqt-panel tray-lxqt-icon e2e_panel_shot "$E2E_TMP/panel.png" 20
+read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
 e2e_log "lxqt-panel draws $LEVEL for CPU Usage: $LOAD % sharp around $CX,$CY"
 e2e_screenshot "$SHOTS/tray-lxqt-panel.png" root
 

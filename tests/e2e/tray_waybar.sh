@@ -8,7 +8,6 @@
 #   tray_waybar.sh QUORVANE
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_waybar.sh QUORVANE_BINARY}
-HERE="$(dirname "$0")"
 
 for tool in waybar sway grim; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps.sh test)"; exit 77; }
@@ -21,16 +20,7 @@ unset DISPLAY
 e2e_as_nobody_when_root
 export HOME="$E2E_TMP/home"
 
-echo 'xwayland disable' >"$E2E_TMP/sway.config"
-chmod 644 "$E2E_TMP/sway.config"
-WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${E2E_AS_USER[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
-E2E_PIDS+=($!)
-wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
-WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not start"
-export WAYLAND_DISPLAY
-e2e_log "sway on $WAYLAND_DISPLAY"
-
+e2e_sway
 e2e_session_bus
 
 # A bar across the top, 28 px high, of one colour, with only the tray, in the middle (the
@@ -51,32 +41,19 @@ start_bar()
     e2e_wait 30 e2e_watcher_host_ready || e2e_fail "waybar registered no StatusNotifierItem host"
     e2e_log "waybar ready (icon-size ${size:-default})"
 }
+# The bar as the picture FILE: grim runs as the compositor's user, into a folder it may write.
 bar_shot()
 {
     "${E2E_AS_USER[@]}" grim -g "0,0 1280x28" "$XDG_RUNTIME_DIR/bar.png" 2>/dev/null &&
-        cp "$XDG_RUNTIME_DIR/bar.png" "$E2E_TMP/bar.png"
+        cp "$XDG_RUNTIME_DIR/bar.png" "$1"
 }
-# "LOAD LEVEL X Y": the icon drawn in a SIZE box, read between two equal tooltips (the bar
-# redraws on change), when it is the gauge of that load; WANT: a pattern the level must match.
-drawn()
-{
-    local size=$1 want=${2:-.} a b icon name
-    a=$(e2e_sni_tooltip_load) && bar_shot && b=$(e2e_sni_tooltip_load) || return 1
-    [ "$a" = "$b" ] || return 1
-    icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/bar.png" "$size") || return 1
-    read -r name _ <<<"$icon"
-    [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
-}
-# Sets LOAD and LEVEL from drawn, or fails.
+# The icon drawn in a SIZE px box is the gauge of the tooltip's load (WANT: a pattern the
+# level must match); sets LOAD and LEVEL, or fails.
 check_drawn()
 {
-    local size=$1 want=${2:-.} sample
-    if ! sample=$(e2e_wait_output 30 drawn "$size" "$want"); then
-        bar_shot
-        cp "$E2E_TMP/bar.png" "$SHOTS/tray-waybar-$size.png" 2>/dev/null
-        e2e_fail "waybar does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/bar.png" "$size" 2>&1)"
-    fi
-    read -r LOAD LEVEL _ <<<"$sample"
+    local size=$1 want=${2:-.}
+    e2e_check_drawn_gauge waybar "tray-waybar-$size" bar_shot "$E2E_TMP/bar.png" "$size" "$want"
+    read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
 }
 mkdir -p "$SHOTS"
 

@@ -9,7 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_xfce.sh QUORVANE_BINARY [sharp]}
 MODE=${2:-}
-HERE="$(dirname "$0")"
 command -v xfce4-panel >/dev/null || { echo "xfce4-panel is not installed (scripts/deps.sh test)"; exit 77; }
 
 e2e_init
@@ -56,32 +55,17 @@ ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with
 TITLE=$(e2e_sni_property "$ITEM" Title | jq -r '.data')
 [ "$TITLE" = Quorvane ] || e2e_fail "item title \"$TITLE\""
 
-panel_shot() { import -window root -crop 1024x28+0+0 +repage "$E2E_TMP/panel.png" 2>/dev/null; }
-
 if [ "$MODE" = sharp ]; then
-    # The drawn 20 x 20 icon, read between two equal tooltips (the panel redraws on change).
-    drawn()
-    {
-        local a b icon
-        a=$(e2e_sni_tooltip_load) && panel_shot && b=$(e2e_sni_tooltip_load) || return 1
-        [ "$a" = "$b" ] || return 1
-        icon=$("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20) || return 1
-        read -r name _ <<<"$icon"
-        [ "$name" = "$(e2e_level_of "$a")" ] && echo "$a $icon"
-    }
-    if ! SAMPLE=$(e2e_wait_output 30 drawn); then
-        panel_shot
-        cp "$E2E_TMP/panel.png" "$SHOTS/tray-xfce-icon.png" 2>/dev/null
-        e2e_fail "the panel does not draw the gauge of the tooltip's load pixel for pixel: $("$E2E_PYTHON" "$HERE/gauge.py" panel "$E2E_TMP/panel.png" 20 2>&1)"
-    fi
-    e2e_log "xfce4-panel draws $SAMPLE sharp"
+    # The drawn 20 x 20 icon.
+    e2e_check_drawn_gauge xfce4-panel tray-xfce-icon e2e_panel_shot "$E2E_TMP/panel.png" 20
+    e2e_log "xfce4-panel draws $E2E_GAUGE sharp"
     exit 0
 fi
 
 # Where the panel draws the icon: the box of pixels that differ from the panel's colour.
 icon_centre()
 {
-    panel_shot || return 1
+    e2e_panel_shot "$E2E_TMP/panel.png" || return 1
     convert "$E2E_TMP/panel.png" -crop 1024x27+0+0 +repage -fuzz 2% -trim -format '%w %h %X %Y' info: 2>/dev/null |
         awk '$1 >= 12 && $1 <= 24 && $2 >= 12 && $2 <= 24 {print $3 + int($1 / 2), $4 + int($2 / 2)}'
 }

@@ -25,28 +25,15 @@ unset DISPLAY
 e2e_as_nobody_when_root
 export HOME="$E2E_TMP/home"
 
-# The compositor, headless and software-rendered, with Xwayland only when asked for; sway
-# tells its X display through a file, since only its children get DISPLAY.
+# The compositor, with Xwayland only when asked for; sway tells its X display through a
+# file, since only its children get DISPLAY.
 if [ "$MODE" = xwayland ]; then
-    printf 'xwayland force\nexec sh -c "echo $DISPLAY >%s/x-display"\n' "$E2E_TMP/runtime" \
-        >"$E2E_TMP/sway.config"
-else
-    echo 'xwayland disable' >"$E2E_TMP/sway.config"
-fi
-chmod 644 "$E2E_TMP/sway.config"
-WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    "${E2E_AS_USER[@]}" sway -c "$E2E_TMP/sway.config" >"$E2E_TMP/sway.log" 2>&1 &
-E2E_PIDS+=($!)
-wayland_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n1; }
-sway_socket() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n1; }
-WAYLAND_DISPLAY=$(e2e_wait_output 20 wayland_socket) || e2e_fail "sway did not start"
-SWAYSOCK=$(e2e_wait_output 20 sway_socket) || e2e_fail "sway's IPC socket is missing"
-export WAYLAND_DISPLAY SWAYSOCK
-e2e_log "sway on $WAYLAND_DISPLAY"
-if [ "$MODE" = xwayland ]; then
+    e2e_sway "$(printf 'xwayland force\nexec sh -c "echo $DISPLAY >%s/x-display"' "$E2E_TMP/runtime")"
     e2e_wait 20 test -s "$E2E_TMP/runtime/x-display" || e2e_fail "sway started no Xwayland"
     export DISPLAY=$(cat "$E2E_TMP/runtime/x-display")
     e2e_log "Xwayland on $DISPLAY"
+else
+    e2e_sway
 fi
 
 # A private session bus with the StatusNotifierItem watcher, as the same user.

@@ -4,13 +4,10 @@
 
 #include "platform/linux/DbusMenu.h"
 #include "platform/forms/Menus.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,18 +15,6 @@
 using namespace platform;
 
 namespace {
-
-bool runUntil(int ms, const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 class DbusMenuTest : public ::testing::Test {
 protected:
@@ -103,7 +88,7 @@ TEST_F(DbusMenuTest, AClickedEventRunsTheItemsHandlerAndNothingElseDoes)
     // As from a menu: the handler runs later, from the loop.
     EXPECT_TRUE(clicked.empty());
     ASSERT_TRUE(runUntil(1000, [this] { return !clicked.empty(); }));
-    runUntil(50, [] { return false; });
+    runUntil(50);
     EXPECT_EQ(clicked, std::vector<int> {3});
 
     clicked.clear();
@@ -124,13 +109,13 @@ TEST_F(DbusMenuTest, AChangeOfTheMenuIsAnnouncedOnceWithANewRevision)
     });
     DbusMenuLayoutItem layout;
     const uint before = exported.GetLayout(0, -1, {}, layout);
-    runUntil(50, [] { return false; });
+    runUntil(50);
     EXPECT_TRUE(updated.empty());
 
     properties.action()->setEnabled(true);
     exit.SetCaption("&Quit");
     ASSERT_TRUE(runUntil(1000, [&updated] { return updated.size() > 0; }));
-    runUntil(50, [] { return false; });
+    runUntil(50);
     ASSERT_EQ(updated.size(), 1u);
     const uint after = exported.GetLayout(0, -1, {}, layout);
     EXPECT_GT(after, before);

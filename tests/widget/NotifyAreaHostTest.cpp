@@ -10,19 +10,18 @@
 #include "platform/forms/Menus.h"
 #include "platform/linux/DesktopNotifyArea.h"
 #include "platform/linux/SniItem.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -37,20 +36,6 @@ QList<QSystemTrayIcon*> trays()
 }
 
 QList<SniItem*> items() { return qApp->findChildren<SniItem*>(Qt::FindDirectChildrenOnly); }
-
-// Runs the event loop for ms milliseconds, or until done() holds.
-bool runUntil(
-    int ms, const std::function<bool()>& done = [] { return false; })
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 NOTIFYICONDATA entry(const char* tip)
 {

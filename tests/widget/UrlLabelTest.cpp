@@ -6,6 +6,7 @@
 #include "platform/forms/Screen.h"
 #include "platform/linux/DesktopShellOpen.h"
 #include "resources/HandCursor.h"
+#include "support/EventLoop.h"
 #include "support/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,18 +49,6 @@ public:
 
     std::vector<QString> urls;
 };
-
-bool pollUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class UrlLabelTest : public ::testing::Test {
 protected:
@@ -281,7 +268,7 @@ TEST_F(UrlLabelTest, CopyPutsTheCaptionNotTheUrlOnTheClipboard)
 
     EXPECT_TRUE(menuSeen);
     EXPECT_EQ(label->FontColor(), kBlue);
-    EXPECT_TRUE(pollUntil([] { return Clipboard()->AsText() != "before"; }));
+    EXPECT_TRUE(runUntil(3000, [] { return Clipboard()->AsText() != "before"; }));
     EXPECT_EQ(Clipboard()->AsText(), "Someone <someone@example.com>");
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Someone <someone@example.com>"));
 }
