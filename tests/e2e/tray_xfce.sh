@@ -118,11 +118,19 @@ xdotool mousemove "$CX" "$CY" click 3
 MENU=$(e2e_wait_output 10 host_menu) || e2e_fail "right-click opened no panel menu"
 [ "$(e2e_window_pid "$MENU")" != "$APP_PID" ] || e2e_fail "the menu is the program's own, not the panel's"
 e2e_screenshot "$SHOTS/tray-xfce-menu.png" "$MENU"
-LABELS=$(ocr "$MENU" | grep -v '^\s*$' | paste -sd'|')
+# The panel maps its menu before every item is drawn: read it until all of them are there.
+menu_labels()
+{
+    local text label
+    text=$(ocr "$MENU" | grep -v '^\s*$' | paste -sd'|')
+    for label in "CPU Statistics" "System Info" "Properties" "Help" "About" "Exit"; do
+        grep -qF "$label" <<<"$text" || return 1
+    done
+    echo "$text"
+}
+LABELS=$(e2e_wait_output 10 menu_labels) ||
+    e2e_fail "panel menu lacks items: $(ocr "$MENU" | grep -v '^\s*$' | paste -sd'|')"
 e2e_log "panel menu reads: $LABELS"
-for label in "CPU Statistics" "System Info" "Properties" "Help" "About" "Exit"; do
-    grep -qF "$label" <<<"$LABELS" || e2e_fail "panel menu lacks $label: $LABELS"
-done
 xdotool key Up Return
 e2e_wait_exit "$APP_PID" 10 "program still running after E_xit from the panel menu"
 [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
