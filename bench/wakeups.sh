@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Thread wake-ups of Quorvane hidden on an XEmbed tray: Xvfb, openbox, trayer and the
+# program at the chosen sampling frequency; after a warm-up, the voluntary + involuntary
+# context switches of each of its threads (/proc/PID/task/*/status) over DURATION seconds,
+# per thread and in total, per tick. Threads are read every second, so one that comes or
+# goes during the run is counted up to its last reading and named as such.
+#
+#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l]
+#                    [-b QUORVANE] [-B BUILD_DIR] [-r RUNS]
+#
+# -f 3 / -i 500 (default): the 500 ms setting. -u: the user's environment (a session bus,
+# QT_ACCESSIBILITY and NO_AT_BRIDGE unset) instead of the test harness's. -l: one core busy
+# for a random part of every half second, so that the gauge changes its picture at most
+# ticks (the worst case; without it the picture changes only as the machine's load does). -r: repeat
+# the measurement RUNS times, restarting the program each time, and print the median total.
+set -uo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0
+while getopts "d:w:f:i:b:B:ulr:" opt; do
+    case $opt in
+    d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; f) FREQ=$OPTARG ;; i) TICK_MS=$OPTARG ;;
+    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; r) RUNS=$OPTARG ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
+    esac
+done
+[ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
+E2E_LIMIT=$((RUNS * (DURATION + WARMUP + 30) + 120))
+source "$ROOT/tests/e2e/lib.sh"
+e2e_init
+[ -x "$BIN" ] || e2e_fail "no program at $BIN (build it, or give -b)"
+
+e2e_xvfb
+e2e_wm
+e2e_tray trayer
+export HOME="$E2E_TMP/home"
+if [ "$USER_ENV" = 1 ]; then
+    unset QT_ACCESSIBILITY NO_AT_BRIDGE
+    e2e_session_bus
+fi
+if [ "$LOAD" = 1 ]; then
+    # Busy for a random part of each half second, so that the load of every tick differs
+    # (a fixed pattern can settle in phase with the ticks). The busy part is this shell
+    # itself, so that stopping it stops the load.
+    ( while :; do
+        t=${EPOCHREALTIME/./} busy=$((RANDOM % 500))
+        while ((${EPOCHREALTIME/./} - t < busy * 1000)); do :; done
+        sleep "0.$(printf %03d $((500 - busy)))"
+    done ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+fi
+e2e_write_ini <<INI
+[Settings]
+Frequency=$FREQ
+StartStats=0
+INI
+
+# "TID COMM SWITCHES" for every thread of PID, one a line.
+thread_switches()
+{
+    local task comm v n
+    for task in /proc/"$1"/task/*; do
+        comm=$(cat "$task/comm" 2>/dev/null) || continue
+        v=$(awk '/^voluntary_ctxt_switches/{v=$2} /^nonvoluntary_ctxt_switches/{n=$2}
+                 END{print v + n}' "$task/status" 2>/dev/null) || continue
+        [ -n "$v" ] && printf '%s %s %s\n' "${task##*/}" "${comm// /_}" "$v"
+    done
+}
+
+# One run: prints "TOTAL_PER_TICK" on stdout, the per-thread table on stderr.
+measure_once()
+{
+    e2e_start_app "$BIN"
+    e2e_wait 20 e2e_tray_icon_window || e2e_fail "no tray icon"
+    sleep "$WARMUP"
+    local first="$E2E_TMP/first" last="$E2E_TMP/last" t0 t1 i
+    thread_switches "$APP_PID" >"$first"
+    cp "$first" "$last"
+    t0=$(date +%s%N)
+    for ((i = 0; i < DURATION; ++i)); do
+        sleep 1
+        # Keep the last reading of a thread that has gone.
+        thread_switches "$APP_PID" >"$E2E_TMP/now"
+        awk 'NR == FNR { now[$1] = $0; next } !($1 in now) { print } END { for (t in now) print now[t] }' \
+            "$E2E_TMP/now" "$last" >"$E2E_TMP/merged"
+        mv "$E2E_TMP/merged" "$last"
+        awk 'NR == FNR { seen[$1] = 1; next } !($1 in seen) { print }' "$E2E_TMP/now" "$last" |
+            while read -r tid comm _; do
+                grep -q "^gone $tid " "$E2E_TMP/events" 2>/dev/null ||
+                    echo "gone $tid $comm after $((i + 1)) s" >>"$E2E_TMP/events"
+            done
+    done
+    t1=$(date +%s%N)
+    e2e_ended "$APP_PID" && e2e_fail "the program ended during the measurement"
+    e2e_stop_pid "$APP_PID"
+    awk -v ns=$((t1 - t0)) -v tick="$TICK_MS" '
+        NR == FNR { start[$1] = $3; next }
+        {
+            new = !($1 in start)
+            d = $3 - (new ? 0 : start[$1])
+            per[$2] += d; total += d
+            if (new) note = note sprintf("  thread %s (%s) appeared during the run\n", $1, $2)
+        }
+        END {
+            ticks = ns / 1e6 / tick
+            printf "  %-18s %10s %10s\n", "thread", "switches", "per tick" > "/dev/stderr"
+            for (c in per) printf "  %-18s %10d %10.2f\n", c, per[c], per[c] / ticks > "/dev/stderr"
+            printf "  %-18s %10d %10.2f   (%.1f ticks over %.1f s)\n", "total", total, total / ticks,
+                ticks, ns / 1e9 > "/dev/stderr"
+            printf "%s", note > "/dev/stderr"
+            printf "%.2f\n", total / ticks
+        }' "$first" "$last"
+    if [ -s "$E2E_TMP/events" ]; then
+        sed 's/^/  thread /' "$E2E_TMP/events" >&2
+        rm -f "$E2E_TMP/events"
+    fi
+}
+
+env_name="test harness (no session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
+[ "$USER_ENV" = 1 ] && env_name="user's (session bus, no accessibility variables)"
+[ "$LOAD" = 1 ] && env_name="$env_name, a load that changes every half second (-l)"
+echo "wake-ups of $(basename "$BIN") hidden, Frequency=$FREQ ($TICK_MS ms), XEmbed tray (trayer)," \
+    "environment: $env_name; ${WARMUP}s warm-up, ${DURATION}s" >&2
+totals=()
+for ((run = 1; run <= RUNS; ++run)); do
+    [ "$RUNS" -gt 1 ] && echo "run $run" >&2
+    totals+=("$(measure_once)")
+done
+printf '%s\n' "${totals[@]}" | sort -g | awk '{ v[NR] = $1 }
+    END { printf "total wake-ups per tick: median %s (min %s, max %s, %d runs)\n",
+          v[int((NR + 1) / 2)], v[1], v[NR], NR }'
