@@ -8,6 +8,7 @@
 #include "platform/forms/IconEngine.h"
 #include "platform/forms/Menus.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
 #include <QDBusConnection>
@@ -55,36 +56,144 @@ bool statusNotifierHostPresent()
            qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
 }
 
-// Whether a client owns the XEmbed tray selection of the screen Qt draws on: the moment a
-// tray manager is there, Qt's own XEmbed code can dock the icon.
-bool xembedTrayPresent()
+xcb_connection_t* x11Connection()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return false;
-    xcb_connection_t* c = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name)
+{
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    const xcb_atom_t value = atom ? atom->atom : XCB_NONE;
+    std::free(atom);
+    return value;
+}
+
+// The XEmbed tray selection of the screen Qt draws on (the display's default screen).
+xcb_atom_t traySelection(xcb_connection_t* c)
+{
     static xcb_atom_t selection = XCB_NONE;
     if (selection == XCB_NONE) {
-        // Qt draws on the display's default screen.
         char* host = nullptr;
         int display = 0;
         int screen = 0;
         if (xcb_parse_display(nullptr, &host, &display, &screen))
             std::free(host);
-        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()),
-            nullptr);
-        if (!atom)
-            return false;
-        selection = atom->atom;
-        std::free(atom);
+        selection = internAtom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen));
     }
+    return selection;
+}
+
+xcb_window_t trayOwner(xcb_connection_t* c, xcb_atom_t selection)
+{
     xcb_get_selection_owner_reply_t* owner =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool present = owner && owner->owner != XCB_NONE;
+    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
     std::free(owner);
-    return present;
+    return window;
+}
+
+// Whether a client owns the XEmbed tray selection of the screen Qt draws on: the moment a
+// tray manager is there, Qt's own XEmbed code can dock the icon.
+bool xembedTrayPresent()
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c)
+        return false;
+    const xcb_atom_t selection = traySelection(c);
+    return selection != XCB_NONE && trayOwner(c, selection) != XCB_NONE;
+}
+
+// Tells once when the tray's window is destroyed, or when a tray announces that it took the
+// selection (the MANAGER message on the root window, whose structure events Qt selects).
+// The events come through Qt's own event handling, so watching costs nothing while the
+// tray stays: no request, no wake-up.
+class XembedTrayWatch final : public TrayWatch, public QAbstractNativeEventFilter {
+public:
+    XembedTrayWatch(xcb_window_t owner, xcb_atom_t selection, xcb_atom_t manager,
+                    std::function<void()> changed)
+        : m_owner(owner), m_selection(selection), m_manager(manager),
+          m_changed(std::move(changed))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~XembedTrayWatch() override
+    {
+        if (auto* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (m_told || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        bool changed = false;
+        switch (event->response_type & 0x7f) {
+        case XCB_DESTROY_NOTIFY:
+            changed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_owner;
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            changed = client->type == m_manager && client->format == 32 &&
+                      client->data.data32[1] == m_selection;
+            break;
+        }
+        default: break;
+        }
+        if (changed) {
+            m_told = true;
+            m_changed();
+        }
+        // Qt follows the tray through the same events.
+        return false;
+    }
+
+private:
+    xcb_window_t m_owner;
+    xcb_atom_t m_selection;
+    xcb_atom_t m_manager;
+    std::function<void()> m_changed;
+    bool m_told = false;
+};
+
+std::unique_ptr<TrayWatch> watchXembedTray(std::function<void()> changed)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c)
+        return nullptr;
+    static const xcb_atom_t manager = internAtom(c, "MANAGER");
+    const xcb_atom_t selection = traySelection(c);
+    if (manager == XCB_NONE || selection == XCB_NONE)
+        return nullptr;
+    const xcb_window_t owner = trayOwner(c, selection);
+    if (owner == XCB_NONE)
+        return nullptr;
+    // Adds structure events to what this connection already selects on the tray's window
+    // (Qt selects them too, to dock again after a restart). Either request fails when the
+    // window is gone by now: no watch then, and the caller looks again later.
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, owner), &error);
+    std::free(error);
+    if (!attributes)
+        return nullptr;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    error = xcb_request_check(
+        c, xcb_change_window_attributes_checked(c, owner, XCB_CW_EVENT_MASK, &mask));
+    if (error) {
+        std::free(error);
+        return nullptr;
+    }
+    auto watch = std::make_unique<XembedTrayWatch>(owner, selection, manager, std::move(changed));
+    // A tray that took over before the events were selected would go unnoticed.
+    if (trayOwner(c, selection) != owner)
+        return nullptr;
+    return watch;
 }
 
 // The hosts this platform can have. A platform without a screen of its own (offscreen,
@@ -96,8 +205,10 @@ std::optional<TrayHosts> platformTrayHosts()
         return std::nullopt;
     TrayHosts hosts;
     hosts.statusNotifier = statusNotifierHostPresent;
-    if (platform == QLatin1String("xcb"))
+    if (platform == QLatin1String("xcb")) {
         hosts.xembed = xembedTrayPresent;
+        hosts.watchXembed = watchXembedTray;
+    }
     return hosts;
 }
 
@@ -138,7 +249,12 @@ public:
             apply(*it->second, data);
             return TRUE_;
         }
-        case NIM_DELETE: return m_entries.erase(key) ? TRUE_ : FALSE_;
+        case NIM_DELETE:
+            if (!m_entries.erase(key))
+                return FALSE_;
+            if (m_entries.empty())
+                m_trayWatch.reset();
+            return TRUE_;
         default: return FALSE_;
         }
     }
@@ -196,6 +312,7 @@ private:
         follow();
         showAll();
         watch();
+        settle();
         return TRUE_;
     }
 
@@ -235,10 +352,41 @@ private:
     {
         if (m_entries.empty()) {
             m_poll->stop();
+            m_trayWatch.reset();
             return;
+        }
+        if (m_trayChanged) {
+            m_trayWatch.reset();
+            m_trayChanged = false;
         }
         if (follow())
             showAll();
+        settle();
+    }
+
+    // No looking while the entries are on an XEmbed tray that tells when it goes: asking
+    // the X server four times a second woke the program eight times per tick.
+    void settle()
+    {
+        if (m_kind != TrayKind::XEmbed || !m_hosts->watchXembed) {
+            m_trayWatch.reset();
+            return;
+        }
+        if (!m_trayWatch)
+            m_trayWatch = m_hosts->watchXembed([this] { trayChanged(); });
+        if (m_trayWatch)
+            m_poll->stop();
+        else if (!m_poll->isActive())
+            m_poll->start();
+    }
+
+    // Called from inside Qt's event handling: the watch is dropped and the hosts looked at
+    // from the event loop.
+    void trayChanged()
+    {
+        m_trayChanged = true;
+        m_poll->start();
+        QTimer::singleShot(0, m_poll.get(), [this] { lookForHost(); });
     }
 
     void showAll()
@@ -394,6 +542,8 @@ private:
     std::map<Key, QPointer<QMenu>> m_menus;
     std::unique_ptr<QTimer> m_poll;
     std::unique_ptr<QTimer> m_notice;
+    std::unique_ptr<TrayWatch> m_trayWatch;
+    bool m_trayChanged = false;
     TrayKind m_kind = TrayKind::None;
     bool m_hostFound = false;
 };

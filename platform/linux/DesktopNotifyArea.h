@@ -11,12 +11,22 @@
 
 namespace platform {
 
+// A watch on a tray host: it tells what it watches for as long as it lives.
+class TrayWatch {
+public:
+    virtual ~TrayWatch() = default;
+};
+
 // Where Qt's notification area looks for a host to show its entries in.
 struct TrayHosts {
     // A StatusNotifierWatcher with a host registered, on the session bus.
     std::function<bool()> statusNotifier;
     // An XEmbed tray manager on the screen.
     std::function<bool()> xembed;
+    // Optional: a watch that calls `changed` once when the XEmbed tray there now goes or
+    // another takes its place; nullptr when there is none to watch. While the entries are
+    // on a watched tray, nobody looks for hosts.
+    std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)> watchXembed;
 };
 
 // The kind of host the entries are shown on.

@@ -208,6 +208,80 @@ TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
     area->notifyIcon(NIM_DELETE, data);
 }
 
+// A watch that counts the live ones.
+class FakeTrayWatch final : public TrayWatch {
+public:
+    explicit FakeTrayWatch(int& live) : m_live(live) { ++m_live; }
+    ~FakeTrayWatch() override { --m_live; }
+
+private:
+    int& m_live;
+};
+
+TEST_F(NotifyAreaHostTest, AnXEmbedTrayThatSaysWhenItGoesIsNotLookedForMeanwhile)
+{
+    int asked = 0;
+    int live = 0;
+    int made = 0;
+    std::function<void()> tell;
+    TrayHosts hosts;
+    hosts.xembed = [&] { return ++asked, xembed; };
+    hosts.statusNotifier = [&] { return ++asked, statusNotifier; };
+    hosts.watchXembed = [&](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
+        if (!xembed)
+            return nullptr;
+        ++made;
+        tell = std::move(changed);
+        return std::make_unique<FakeTrayWatch>(live);
+    };
+    xembed = true;
+    auto area = MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
+    NOTIFYICONDATA data = entry("CPU Usage: 4 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(trays().size(), 1);
+    EXPECT_EQ(live, 1);
+    int before = asked;
+    runUntil(200);
+    EXPECT_EQ(asked, before) << "hosts looked for while on a watched tray";
+
+    // Another tray takes the selection: still docked, and that one is watched now.
+    QSystemTrayIcon* tray = trays().front();
+    tell();
+    ASSERT_TRUE(runUntil(2000, [&] { return made == 2; }));
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(trays(), QList<QSystemTrayIcon*> {tray});
+
+    // The tray goes with a StatusNotifierItem host there: the item takes over, unwatched.
+    xembed = false;
+    statusNotifier = true;
+    tell();
+    ASSERT_TRUE(runUntil(2000, [] { return items().size() == 1; }));
+    EXPECT_TRUE(trays().isEmpty());
+    EXPECT_EQ(live, 0);
+
+    // That host goes and a tray comes: docked and watched again, and the looking stops.
+    statusNotifier = false;
+    xembed = true;
+    ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(live, 1);
+    before = asked;
+    runUntil(200);
+    EXPECT_EQ(asked, before) << "hosts looked for while on a watched tray";
+
+    // A tray gone with no host of the other kind: looked for again until one comes.
+    xembed = false;
+    tell();
+    ASSERT_TRUE(runUntil(2000, [&] { return asked > before + 2; }));
+    EXPECT_EQ(live, 0);
+    xembed = true;
+    ASSERT_TRUE(runUntil(2000, [&] { return live == 1; }));
+    EXPECT_EQ(trays().size(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+    EXPECT_EQ(live, 0);
+}
+
 TEST_F(NotifyAreaHostTest, TheItemNamesItsPictureInAThemeOfEveryPictureTheProgramHolds)
 {
     QImage green(16, 16, QImage::Format_ARGB32);
