@@ -151,6 +151,17 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Floor);
 
+    // WORKAROUND: with shared-memory images, Qt's xcb plugin makes a round trip to the X
+    // server before it repaints a window it has flushed (so that the server is done reading
+    // the memory), which wakes its event thread and then the main thread: three wake-ups
+    // for every new picture of the tray icon. Plain image copies need no round trip, and
+    // windows this small are copied in microseconds. Qt reads the variable once, when it
+    // connects; a user's own setting stands.
+    if (!std::getenv("QT_XCB_NO_MITSHM")) {
+        setenv("QT_XCB_NO_MITSHM", "1", 1);
+        m_setNoSharedImages = true;
+    }
+
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return; // the user chose on the command line
@@ -170,6 +181,9 @@ void DisplaySetup::restoreEnvironment()
     if (m_setPlatform)
         unsetenv("QT_QPA_PLATFORM");
     m_setPlatform = false;
+    if (m_setNoSharedImages)
+        unsetenv("QT_XCB_NO_MITSHM");
+    m_setNoSharedImages = false;
 }
 
 } // namespace platform

@@ -27,9 +27,9 @@ struct DisplayChoice {
 // one of its entries can work.
 DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& probe);
 
-// Prepares Qt's display before the QApplication is created; on its way out (after the
-// QApplication exists) it puts the environment back, so programs started from this one
-// make their own choice.
+// Prepares Qt's display before the QApplication is created (the platform, and X11 images
+// copied without shared memory); on its way out (after the QApplication exists) it puts
+// the environment back, so programs started from this one make their own choice.
 
 class DisplaySetup final {
 public:
@@ -46,6 +46,7 @@ public:
 private:
     std::string m_problem;
     bool m_setPlatform = false;
+    bool m_setNoSharedImages = false;
 };
 
 } // namespace platform

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using platform::ChooseDisplay;
 using platform::DisplayProbe;
 
@@ -52,6 +54,34 @@ TEST(DisplayChoiceMessage, NamesTheMissingWaylandPlugin)
     EXPECT_NE(ChooseDisplay("", {false, true, false}).problem.find("qt6-wayland"),
               std::string::npos);
     EXPECT_NE(ChooseDisplay("", {false, false, false}).problem.find("DISPLAY"), std::string::npos);
+}
+
+// Qt starts without shared-memory images (their repaints wait for a round trip to the X
+// server), and programs started from this one get the environment as it was.
+TEST(DisplaySetupEnvironment, QtStartsWithoutSharedImagesAndTheEnvironmentIsPutBack)
+{
+    char name[] = "quorvane";
+    char option[] = "-platform";
+    char platform[] = "offscreen";
+    char* argv[] = {name, option, platform};
+    unsetenv("QT_XCB_NO_MITSHM");
+    {
+        platform::DisplaySetup setup(3, argv);
+        ASSERT_NE(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
+        EXPECT_STREQ(std::getenv("QT_XCB_NO_MITSHM"), "1");
+        setup.restoreEnvironment();
+        EXPECT_EQ(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
+    }
+    EXPECT_EQ(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
+    // A user's own setting, whatever it says, is left as it is.
+    setenv("QT_XCB_NO_MITSHM", "", 1);
+    {
+        platform::DisplaySetup setup(3, argv);
+        setup.restoreEnvironment();
+    }
+    ASSERT_NE(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
+    EXPECT_STREQ(std::getenv("QT_XCB_NO_MITSHM"), "");
+    unsetenv("QT_XCB_NO_MITSHM");
 }
 
 } // namespace
