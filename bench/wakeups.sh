@@ -13,6 +13,9 @@
 # for a random part of every half second, so that the gauge changes its picture at most
 # ticks (the worst case; without it the picture changes only as the machine's load does). -r: repeat
 # the measurement RUNS times, restarting the program each time, and print the median total.
+# Per thread the table also splits the switches into voluntary ones (the thread waited) and
+# involuntary ones (it was preempted, which says more about the machine's load than about
+# the program).
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
@@ -55,14 +58,14 @@ Frequency=$FREQ
 StartStats=0
 INI
 
-# "TID COMM SWITCHES" for every thread of PID, one a line.
+# "TID COMM VOLUNTARY INVOLUNTARY" for every thread of PID, one a line.
 thread_switches()
 {
-    local task comm v n
+    local task comm v
     for task in /proc/"$1"/task/*; do
         comm=$(cat "$task/comm" 2>/dev/null) || continue
         v=$(awk '/^voluntary_ctxt_switches/{v=$2} /^nonvoluntary_ctxt_switches/{n=$2}
-                 END{print v + n}' "$task/status" 2>/dev/null) || continue
+                 END{if (v != "") print v, n}' "$task/status" 2>/dev/null) || continue
         [ -n "$v" ] && printf '%s %s %s\n' "${task##*/}" "${comm// /_}" "$v"
     done
 }
@@ -94,21 +97,23 @@ measure_once()
     e2e_ended "$APP_PID" && e2e_fail "the program ended during the measurement"
     e2e_stop_pid "$APP_PID"
     awk -v ns=$((t1 - t0)) -v tick="$TICK_MS" '
-        NR == FNR { start[$1] = $3; next }
+        NR == FNR { v0[$1] = $3; n0[$1] = $4; next }
         {
-            new = !($1 in start)
-            d = $3 - (new ? 0 : start[$1])
-            per[$2] += d; total += d
+            new = !($1 in v0)
+            dv = $3 - (new ? 0 : v0[$1]); dn = $4 - (new ? 0 : n0[$1])
+            vol[$2] += dv; inv[$2] += dn; tv += dv; tn += dn
             if (new) note = note sprintf("  thread %s (%s) appeared during the run\n", $1, $2)
         }
         END {
-            ticks = ns / 1e6 / tick
-            printf "  %-18s %10s %10s\n", "thread", "switches", "per tick" > "/dev/stderr"
-            for (c in per) printf "  %-18s %10d %10.2f\n", c, per[c], per[c] / ticks > "/dev/stderr"
-            printf "  %-18s %10d %10.2f   (%.1f ticks over %.1f s)\n", "total", total, total / ticks,
-                ticks, ns / 1e9 > "/dev/stderr"
+            t = ns / 1e6 / tick
+            printf "  %-18s %9s %9s %9s %9s\n", "thread", "switches", "per tick", "voluntary",
+                "preempted" > "/dev/stderr"
+            for (c in vol) printf "  %-18s %9d %9.2f %9.2f %9.2f\n", c, vol[c] + inv[c],
+                (vol[c] + inv[c]) / t, vol[c] / t, inv[c] / t > "/dev/stderr"
+            printf "  %-18s %9d %9.2f %9.2f %9.2f   (%.1f ticks over %.1f s)\n", "total", tv + tn,
+                (tv + tn) / t, tv / t, tn / t, t, ns / 1e9 > "/dev/stderr"
             printf "%s", note > "/dev/stderr"
-            printf "%.2f\n", total / ticks
+            printf "%.2f\n", (tv + tn) / t
         }' "$first" "$last"
     if [ -s "$E2E_TMP/events" ]; then
         sed 's/^/  thread /' "$E2E_TMP/events" >&2
