@@ -114,8 +114,7 @@ class XembedTrayWatch final : public TrayWatch, public QAbstractNativeEventFilte
 public:
     XembedTrayWatch(xcb_window_t owner, xcb_atom_t selection, xcb_atom_t manager,
                     std::function<void()> changed)
-        : m_owner(owner), m_selection(selection), m_manager(manager),
-          m_changed(std::move(changed))
+        : m_owner(owner), m_selection(selection), m_manager(manager), m_changed(std::move(changed))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -176,8 +175,8 @@ std::unique_ptr<TrayWatch> watchXembedTray(std::function<void()> changed)
     // (Qt selects them too, to dock again after a restart). Either request fails when the
     // window is gone by now: no watch then, and the caller looks again later.
     xcb_generic_error_t* error = nullptr;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, owner), &error);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, owner), &error);
     std::free(error);
     if (!attributes)
         return nullptr;
