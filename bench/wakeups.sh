@@ -58,15 +58,25 @@ Frequency=$FREQ
 StartStats=0
 INI
 
-# "TID COMM VOLUNTARY INVOLUNTARY" for every thread of PID, one a line.
-thread_switches()
+# Reads every thread of PID into NOW: tid -> "COMM VOLUNTARY INVOLUNTARY". Shell builtins
+# only: a process started every second would add load, and the load is what the gauge shows.
+declare -A NOW
+read_threads()
 {
-    local task comm v
+    local task comm key value v n
+    NOW=()
     for task in /proc/"$1"/task/*; do
-        comm=$(cat "$task/comm" 2>/dev/null) || continue
-        v=$(awk '/^voluntary_ctxt_switches/{v=$2} /^nonvoluntary_ctxt_switches/{n=$2}
-                 END{if (v != "") print v, n}' "$task/status" 2>/dev/null) || continue
-        [ -n "$v" ] && printf '%s %s %s\n' "${task##*/}" "${comm// /_}" "$v"
+        { read -r comm <"$task/comm"; } 2>/dev/null || continue
+        v="" n=""
+        {
+            while read -r key value; do
+                case $key in
+                voluntary_ctxt_switches:) v=$value ;;
+                nonvoluntary_ctxt_switches:) n=$value ;;
+                esac
+            done <"$task/status"
+        } 2>/dev/null
+        [ -n "$v" ] && NOW[${task##*/}]="${comm// /_} $v $n"
     done
 }
 
@@ -76,27 +86,28 @@ measure_once()
     e2e_start_app "$BIN"
     e2e_wait 20 e2e_tray_icon_window || e2e_fail "no tray icon"
     sleep "$WARMUP"
-    local first="$E2E_TMP/first" last="$E2E_TMP/last" t0 t1 i
-    thread_switches "$APP_PID" >"$first"
-    cp "$first" "$last"
-    t0=$(date +%s%N)
+    local first="$E2E_TMP/first" last="$E2E_TMP/last" t0 t1 i tid
+    local -A LAST=() GONE=()
+    read_threads "$APP_PID"
+    for tid in "${!NOW[@]}"; do LAST[$tid]=${NOW[$tid]}; echo "$tid ${NOW[$tid]}"; done >"$first"
+    t0=${EPOCHREALTIME/./}
     for ((i = 0; i < DURATION; ++i)); do
         sleep 1
-        # Keep the last reading of a thread that has gone.
-        thread_switches "$APP_PID" >"$E2E_TMP/now"
-        awk 'NR == FNR { now[$1] = $0; next } !($1 in now) { print } END { for (t in now) print now[t] }' \
-            "$E2E_TMP/now" "$last" >"$E2E_TMP/merged"
-        mv "$E2E_TMP/merged" "$last"
-        awk 'NR == FNR { seen[$1] = 1; next } !($1 in seen) { print }' "$E2E_TMP/now" "$last" |
-            while read -r tid comm _; do
-                grep -q "^gone $tid " "$E2E_TMP/events" 2>/dev/null ||
-                    echo "gone $tid $comm after $((i + 1)) s" >>"$E2E_TMP/events"
-            done
+        read_threads "$APP_PID"
+        # A thread that has gone keeps its last reading.
+        for tid in "${!LAST[@]}"; do
+            [ -n "${NOW[$tid]:-}" ] || [ -n "${GONE[$tid]:-}" ] || GONE[$tid]="after $((i + 1)) s"
+        done
+        for tid in "${!NOW[@]}"; do LAST[$tid]=${NOW[$tid]}; done
     done
-    t1=$(date +%s%N)
+    t1=${EPOCHREALTIME/./}
+    for tid in "${!LAST[@]}"; do echo "$tid ${LAST[$tid]}"; done >"$last"
+    for tid in "${!GONE[@]}"; do
+        echo "  thread $tid (${LAST[$tid]%% *}) gone ${GONE[$tid]}" >&2
+    done
     e2e_ended "$APP_PID" && e2e_fail "the program ended during the measurement"
     e2e_stop_pid "$APP_PID"
-    awk -v ns=$((t1 - t0)) -v tick="$TICK_MS" '
+    awk -v ns=$(((t1 - t0) * 1000)) -v tick="$TICK_MS" '
         NR == FNR { v0[$1] = $3; n0[$1] = $4; next }
         {
             new = !($1 in v0)
@@ -115,10 +126,6 @@ measure_once()
             printf "%s", note > "/dev/stderr"
             printf "%.2f\n", (tv + tn) / t
         }' "$first" "$last"
-    if [ -s "$E2E_TMP/events" ]; then
-        sed 's/^/  thread /' "$E2E_TMP/events" >&2
-        rm -f "$E2E_TMP/events"
-    fi
 }
 
 env_name="test harness (no session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
