@@ -4,6 +4,23 @@
 
 CLK_TCK=$(getconf CLK_TCK)
 
+# What the rows run in, by name: "user" is a user's session (a session bus, none of the test
+# harness's switches), "harness" the end-to-end harness's (no session bus,
+# QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1, as lib.sh exports them).
+bench_environment() # user|harness
+{
+    [ "$1" = user ] || return 0
+    unset QT_ACCESSIBILITY NO_AT_BRIDGE
+    e2e_session_bus
+}
+bench_environment_name() # user|harness
+{
+    case $1 in
+    user) echo "user's (session bus, no accessibility variables)" ;;
+    *) echo "test harness (no session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)" ;;
+    esac
+}
+
 # utime + stime of a process (all its threads), in clock ticks.
 proc_ticks()
 {

@@ -30,6 +30,7 @@ done
 [ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
 E2E_LIMIT=$((RUNS * (DURATION + WARMUP + 30) + 120))
 source "$ROOT/tests/e2e/lib.sh"
+source "$ROOT/bench/measure.sh"
 e2e_init
 [ -x "$BIN" ] || e2e_fail "no program at $BIN (build it, or give -b)"
 
@@ -37,10 +38,9 @@ e2e_xvfb
 e2e_wm
 e2e_tray trayer
 export HOME="$E2E_TMP/home"
-if [ "$USER_ENV" = 1 ]; then
-    unset QT_ACCESSIBILITY NO_AT_BRIDGE
-    e2e_session_bus
-fi
+ENV=harness
+[ "$USER_ENV" = 1 ] && ENV=user
+bench_environment "$ENV"
 if [ "$LOAD" = 1 ]; then
     # Busy for a random part of each half second, so that the load of every tick differs
     # (a fixed pattern can settle in phase with the ticks). The busy part is this shell
@@ -128,8 +128,7 @@ measure_once()
         }' "$first" "$last"
 }
 
-env_name="test harness (no session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
-[ "$USER_ENV" = 1 ] && env_name="user's (session bus, no accessibility variables)"
+env_name=$(bench_environment_name "$ENV")
 [ "$LOAD" = 1 ] && env_name="$env_name, a load that changes every half second (-l)"
 echo "wake-ups of $(basename "$BIN") hidden, Frequency=$FREQ ($TICK_MS ms), XEmbed tray (trayer)," \
     "environment: $env_name; ${WARMUP}s warm-up, ${DURATION}s" >&2

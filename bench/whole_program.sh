@@ -41,13 +41,9 @@ E2E_LIMIT=$((REPEATS * 20 * (WARMUP + DURATION + RATE_SECONDS + 10) + 900))
 source "$ROOT/tests/e2e/lib.sh"
 source "$HERE/measure.sh"
 e2e_init
-if [ "$MEASURE_ENV" = user ]; then
-    # The user's session: the window manager, the tray host and the programs on one session
-    # bus, and none of the harness's switches.
-    unset QT_ACCESSIBILITY NO_AT_BRIDGE
-    e2e_session_bus
-    BUS_PID=${E2E_PIDS[-1]}
-fi
+# The window manager, the tray host and the programs all start in it.
+bench_environment "$MEASURE_ENV"
+[ "$MEASURE_ENV" = user ] && BUS_PID=${E2E_PIDS[-1]}
 
 NAIVE="$BUILD/bench/naive_tray"
 START_TIMER="$BUILD/bench/tray_start_time"
@@ -169,7 +165,7 @@ e2e_tray trayer
 TRAY_PID=${E2E_PIDS[-1]}
 export HOME="$E2E_TMP/home"
 
-e2e_log "environment: $MEASURE_ENV; ${#rows[@]} rows x $REPEATS; about $(((${#rows[@]} * REPEATS *
+e2e_log "environment: $(bench_environment_name "$MEASURE_ENV"); ${#rows[@]} rows x $REPEATS; about $(((${#rows[@]} * REPEATS *
     (WARMUP + DURATION + RATE_SECONDS + 1) + 59) / 60)) min"
 RESULTS="$E2E_TMP/results"
 : >"$RESULTS"

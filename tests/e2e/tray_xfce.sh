@@ -102,6 +102,8 @@ e2e_wait 5 e2e_window_gone "$TIP" || e2e_fail "tooltip stayed"
 xdotool mousemove "$CX" "$CY" click 1
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a click opened no statistics window"
 e2e_log "click: statistics window $STATS"
+# Its raise must be done before the menu comes, or the window goes up over the menu.
+e2e_wait 10 e2e_is_active "$STATS" || e2e_fail "the statistics window did not come to the front"
 
 # Right-click: the panel's own menu, drawn from the exported one; the last item is E_xit.
 host_menu()
