@@ -1,5 +1,7 @@
 #include "ExtCtrls.h"
 
+#include "ImageWindows.h"
+#include "platform/base/Backend.h"
 #include "platform/base/Dispatch.h"
 
 #include <QPaintEvent>
@@ -152,9 +154,20 @@ TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent
     // Every pixel is painted here, so Qt may move shown pixels instead of repainting them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(105, 105);
+    IImageWindows* server = Backend<IImageWindows>::installed();
+    if (server && server->available()) {
+        m_server = server;
+        server->track(*this, [this] { repaintFromImage(); });
+        // A window of its own to draw on (Qt gives the parents one too).
+        setAttribute(Qt::WA_NativeWindow);
+    }
 }
 
-TImage::~TImage() = default;
+TImage::~TImage()
+{
+    if (m_server && Backend<IImageWindows>::installed() == m_server)
+        m_server->untrack(*this);
+}
 
 void TImage::SetBounds(int left, int top, int width, int height)
 {
@@ -189,15 +202,51 @@ TCanvas& TImage::Canvas()
 void TImage::attach()
 {
     TBitmap::Observer observer;
-    observer.changed = [this](const QRect& r) { update(r); };
+    observer.changed = [this](const QRect& r) {
+        if (onServer()) {
+            const QRect shown = r & rect();
+            if (!shown.isEmpty())
+                m_server->put(*this, m_bitmap->Image(), shown);
+            return;
+        }
+        update(r);
+    };
     observer.scrolled = [this](const QRect& area, int dx, int dy) {
         // Shown pixels move with the surface's; what the move uncovers is repainted.
         const QRect visible = area & rect();
-        if (!visible.isEmpty())
-            scroll(dx, dy, visible);
+        if (visible.isEmpty())
+            return;
+        if (onServer()) {
+            const QRect source = visible.translated(-dx, -dy) & visible;
+            if (!source.isEmpty())
+                m_server->move(*this, source, dx, dy);
+            for (const QRect& r : QRegion(visible) - QRegion(source.translated(dx, dy)))
+                m_server->put(*this, m_bitmap->Image(), r);
+            return;
+        }
+        scroll(dx, dy, visible);
     };
     observer.resized = [this] { update(); };
     m_bitmap->SetObserver(std::move(observer));
+    update();
+}
+
+bool TImage::onServer()
+{
+    if (m_server && m_server->ready(*this)) {
+        m_serverDrawn = true;
+        return true;
+    }
+    // Qt moves and flushes its own copy of the pixels: bring that up to date first.
+    repaintFromImage();
+    return false;
+}
+
+void TImage::repaintFromImage()
+{
+    if (!m_serverDrawn)
+        return;
+    m_serverDrawn = false;
     update();
 }
 
