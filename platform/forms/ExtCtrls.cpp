@@ -6,6 +6,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace platform {
 
@@ -158,7 +159,8 @@ TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent
     if (server && server->available()) {
         m_server = server;
         server->track(*this, [this] { repaintFromImage(); });
-        // A window of its own to draw on (Qt gives the parents one too).
+        // A window of its own to draw on; the parents need none.
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
         setAttribute(Qt::WA_NativeWindow);
     }
 }
@@ -179,6 +181,10 @@ void TImage::placeAt(const QRect& rect)
     if (rect.size() != size())
         update();
     setGeometry(rect);
+    // WORKAROUND: Qt leaves the native window of a hidden control at its old size, and at
+    // the window's first expose lays the control out at that size again.
+    if (QWindow* window = windowHandle(); window && !isVisible())
+        window->resize(rect.size());
 }
 
 TBitmap& TImage::Bitmap()

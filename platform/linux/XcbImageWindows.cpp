@@ -4,6 +4,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -167,6 +168,17 @@ public:
             }
             break;
         }
+        case XCB_CONFIGURE_NOTIFY: {
+            // Only Qt places the control's window, and the server's notice of a place Qt
+            // gave it may come after Qt gave it another while hidden (a form shown for a
+            // moment to learn its frame, then laid out). Qt would take the late notice as
+            // the window system's word and lay the control out at the old size.
+            const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (const Tracked* t = find(notify->window))
+                return QRect(notify->x, notify->y, notify->width, notify->height) !=
+                       placeInNativeParent(*t->widget);
+            break;
+        }
         case XCB_EXPOSE:
             // Qt answers an expose from its backing store, which the server drawing left
             // behind: it repaints from the image first.
@@ -175,7 +187,7 @@ public:
             break;
         default: break;
         }
-        return false; // Qt goes on with every event
+        return false; // Qt goes on with every other event
     }
 
 private:
@@ -205,6 +217,16 @@ private:
             if (t.window == window && window != 0)
                 return &t;
         return nullptr;
+    }
+
+    // Where Qt puts the control's window, in the native parent's device pixels.
+    static QRect placeInNativeParent(const QWidget& widget)
+    {
+        const QWidget* parent = widget.nativeParentWidget();
+        const QPoint at = parent ? widget.mapTo(parent, QPoint(0, 0)) : widget.pos();
+        const QWindow* window = widget.windowHandle();
+        const qreal scale = window ? window->devicePixelRatio() : 1.0;
+        return {QPoint(qRound(at.x() * scale), qRound(at.y() * scale)), widget.size() * scale};
     }
 
     // A new window for the control: can its pixels go up as the image's are, and from now

@@ -303,6 +303,47 @@ TEST_F(ChartWindowTest, HiddenAndShownAgain)
     }
 }
 
+// Shown for a moment and hidden again (as a form is to learn its frame), then laid out anew
+// while hidden: the server's late word on the size it had when shown must not undo that.
+TEST_F(ChartWindowTest, KeepsTheSizeGivenWhileHiddenAfterAShortShow)
+{
+    m_top->hide();
+    settle();
+    m_image->SetBounds(1, 1, 300, 50);
+    m_top->show();
+    m_top->hide();
+    m_image->SetBounds(1, 1, 362, 65);
+    settle();
+    m_top->show();
+    settle();
+    const QRect placed = m_image->geometry();
+    EXPECT_EQ(placed, QRect(1, 1, 362, 65))
+        << "laid out at " << placed.width() << "x" << placed.height();
+    ticks(20);
+    EXPECT_TRUE(showsImage());
+}
+
+// A new window shown for a moment at the size a form is designed with, then laid out while
+// hidden (as the statistics window is at start): Qt must not take the first size back when
+// the first expose comes.
+TEST_F(ChartWindowTest, KeepsTheSizeGivenAfterAShortFirstShow)
+{
+    Remakeable top(nullptr, Qt::FramelessWindowHint);
+    top.setGeometry(100, 300, 400, 75);
+    TImage image(&top);
+    image.SetBounds(1, 1, 398, 73);
+    top.show();
+    top.hide();
+    top.resize(364, 67);
+    image.SetBounds(1, 1, 362, 65);
+    settle();
+    top.show();
+    settle();
+    const QRect placed = image.geometry();
+    EXPECT_EQ(placed, QRect(1, 1, 362, 65))
+        << "laid out at " << placed.width() << "x" << placed.height();
+}
+
 // What a window manager does to minimize and restore a window: another client unmaps the
 // window and maps it again, while Qt still counts the widget as shown.
 TEST_F(ChartWindowTest, UnmappedAndMappedByAnotherClient)
