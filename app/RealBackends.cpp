@@ -11,6 +11,7 @@
 #include "platform/api/TopLevelWindows.h"
 #include "platform/api/Windows.h"
 #include "platform/base/Backend.h"
+#include "platform/forms/ImageWindows.h"
 #include "platform/linux/DesktopNotifyArea.h"
 #include "platform/linux/DesktopShellOpen.h"
 #include "platform/linux/FileLockMutexes.h"
@@ -18,6 +19,7 @@
 #include "platform/linux/LinuxSystemInfo.h"
 #include "platform/linux/PerfSource.h"
 #include "platform/linux/QtWindowing.h"
+#include "platform/linux/XcbImageWindows.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 
 #include <memory>
@@ -57,6 +59,8 @@ struct RealBackends::Parts {
     Installed<ISystemInfo> systemInfo {std::make_unique<LinuxSystemInfo>()};
     Installed<ITopLevelWindows> topLevelWindows {MakeXcbTopLevelWindows()};
     Installed<IShellOpen> shellOpen {MakeDesktopShellOpen()};
+    // The statistics window's chart drawn on the X server (none on other displays).
+    Installed<IImageWindows> imageWindows {MakeXcbImageWindows()};
 };
 
 RealBackends::RealBackends() : m_parts(std::make_unique<Parts>())

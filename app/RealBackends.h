@@ -1,7 +1,8 @@
 #pragma once
 // The program's one place that wires the real backends of this machine: the registry with the
 // /proc statistics, windows, dialogs, the tray, help, the named mutex, settings files, system
-// queries, top-level windows and shell open. Nothing else installs a real backend.
+// queries, top-level windows, shell open, and image controls drawn on the X server. Nothing
+// else installs a real backend.
 
 #include <memory>
 

@@ -1,7 +1,8 @@
 // One sample with the statistics window shown, its X work included: the program's tick (read,
-// caption, chart scroll and column, Qt's repaint and flush) and the raw-xcb floor's tick, each
-// followed by a round trip, so the X server has done the drawing when the time is taken.
-// Needs an X display (ctest runs it under xvfb-run); prints both and their ratio.
+// caption, chart scroll and column on the server) and the raw-xcb floor's tick, each followed
+// by a round trip, so the X server has done the drawing when the time is taken. After the
+// ticks the chart's window is read back and compared with its image; a difference fails the
+// run. Needs an X display (ctest runs it under xvfb-run); prints both and their ratio.
 
 #include "BenchTimes.h"
 #include "app/Graphic.h"
@@ -11,12 +12,15 @@
 #include "floor/FloorMeter.h"
 #include "platform/api/NotifyArea.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/ExtCtrls.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,35 @@ public:
 void roundTrip(xcb_connection_t* connection)
 {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The last check's result, for the exit status.
+long g_chartDiffer = 0;
+
+// Pixels of the chart's window that differ from the chart's image; -1 when unreadable.
+long chartDifference(xcb_connection_t* connection)
+{
+    TImage& image = *Form2->Image1;
+    const QImage& full = image.Bitmap().Image();
+    const int w = std::min(full.width(), image.Width());
+    const int h = std::min(full.height(), image.Height());
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                      static_cast<xcb_window_t>(image.winId()), 0, 0, static_cast<std::uint16_t>(w),
+                      static_cast<std::uint16_t>(h), ~0u),
+        nullptr);
+    if (!reply)
+        return -1;
+    const auto* shown = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+    long differ = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(full.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            differ += (shown[y * w + x] & 0xffffff) != (row[x] & 0xffffff);
+    }
+    std::free(reply);
+    return differ;
 }
 
 void BM_FloorTick(benchmark::State& state)
@@ -79,6 +112,12 @@ void BM_ShownTick(benchmark::State& state)
         QCoreApplication::processEvents();
         roundTrip(x11->connection());
     }
+    const long differ = chartDifference(x11->connection());
+    g_chartDiffer = differ;
+    if (differ != 0)
+        state.SkipWithError(differ < 0 ? "the chart's window could not be read"
+                                       : "the chart's window differs from its image");
+    state.counters["chart_pixels_differing"] = static_cast<double>(differ);
     app.reset();
     Application = nullptr;
 }
@@ -108,5 +147,11 @@ int main(int argc, char** argv)
                     floor, tick / floor);
     std::error_code ignored;
     std::filesystem::remove_all(config, ignored);
+    if (g_chartDiffer != 0) {
+        std::fprintf(stderr,
+                     "bench_shown_tick: %ld pixels of the chart's window differ from its image\n",
+                     g_chartDiffer);
+        return 1;
+    }
     return 0;
 }

@@ -1,9 +1,12 @@
 #include "ExtCtrls.h"
 
+#include "ImageWindows.h"
+#include "platform/base/Backend.h"
 #include "platform/base/Dispatch.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace platform {
 
@@ -152,9 +155,21 @@ TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent
     // Every pixel is painted here, so Qt may move shown pixels instead of repainting them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(105, 105);
+    IImageWindows* server = Backend<IImageWindows>::installed();
+    if (server && server->available()) {
+        m_server = server;
+        server->track(*this, [this] { repaintFromImage(); });
+        // A window of its own to draw on; the parents need none.
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+    }
 }
 
-TImage::~TImage() = default;
+TImage::~TImage()
+{
+    if (m_server && Backend<IImageWindows>::installed() == m_server)
+        m_server->untrack(*this);
+}
 
 void TImage::SetBounds(int left, int top, int width, int height)
 {
@@ -166,6 +181,10 @@ void TImage::placeAt(const QRect& rect)
     if (rect.size() != size())
         update();
     setGeometry(rect);
+    // WORKAROUND: Qt leaves the native window of a hidden control at its old size, and at
+    // the window's first expose lays the control out at that size again.
+    if (QWindow* window = windowHandle(); window && !isVisible())
+        window->resize(rect.size());
 }
 
 TBitmap& TImage::Bitmap()
@@ -189,15 +208,51 @@ TCanvas& TImage::Canvas()
 void TImage::attach()
 {
     TBitmap::Observer observer;
-    observer.changed = [this](const QRect& r) { update(r); };
+    observer.changed = [this](const QRect& r) {
+        if (onServer()) {
+            const QRect shown = r & rect();
+            if (!shown.isEmpty())
+                m_server->put(*this, m_bitmap->Image(), shown);
+            return;
+        }
+        update(r);
+    };
     observer.scrolled = [this](const QRect& area, int dx, int dy) {
         // Shown pixels move with the surface's; what the move uncovers is repainted.
         const QRect visible = area & rect();
-        if (!visible.isEmpty())
-            scroll(dx, dy, visible);
+        if (visible.isEmpty())
+            return;
+        if (onServer()) {
+            const QRect source = visible.translated(-dx, -dy) & visible;
+            if (!source.isEmpty())
+                m_server->move(*this, source, dx, dy);
+            for (const QRect& r : QRegion(visible) - QRegion(source.translated(dx, dy)))
+                m_server->put(*this, m_bitmap->Image(), r);
+            return;
+        }
+        scroll(dx, dy, visible);
     };
     observer.resized = [this] { update(); };
     m_bitmap->SetObserver(std::move(observer));
+    update();
+}
+
+bool TImage::onServer()
+{
+    if (m_server && m_server->ready(*this)) {
+        m_serverDrawn = true;
+        return true;
+    }
+    // Qt moves and flushes its own copy of the pixels: bring that up to date first.
+    repaintFromImage();
+    return false;
+}
+
+void TImage::repaintFromImage()
+{
+    if (!m_serverDrawn)
+        return;
+    m_serverDrawn = false;
     update();
 }
 

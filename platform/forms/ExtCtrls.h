@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class IImageWindows;
+
 enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 // A control placed in a parent widget by Left/Top/Width/Height or by Align. Its OnResize
@@ -67,7 +69,9 @@ private:
 
 // Shows a bitmap surface at its own top-left corner, unscaled and clipped; where the
 // surface does not reach, the parent's colour shows. Repaints only what the surface
-// reports changed, and moves the shown pixels for a copy within the surface.
+// reports changed, and moves the shown pixels for a copy within the surface. Where an
+// IImageWindows backend is installed and can draw, both go straight to the control's own
+// window on the display server while it is shown and in view; Qt paints it otherwise.
 class TImage final : public QWidget, public TComponent, public TAlignedControl {
 public:
     explicit TImage(QWidget* parent, TComponent* owner = nullptr);
@@ -91,8 +95,14 @@ protected:
 
 private:
     void attach();
+    // Whether this change goes to the server; when not, Qt's copy is brought up to date.
+    bool onServer();
+    // Repaints through Qt when the server was drawn on since Qt last painted everything.
+    void repaintFromImage();
 
     std::unique_ptr<TBitmap> m_bitmap;
+    IImageWindows* m_server = nullptr;
+    bool m_serverDrawn = false;
 };
 
 } // namespace platform

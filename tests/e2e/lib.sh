@@ -321,15 +321,19 @@ e2e_tree_has()
 e2e_window_pid() { xprop -id "$1" _NET_WM_PID 2>/dev/null | awk -F' = ' '/= /{print $2}'; }
 
 # The XEmbed tray icon window of APP_PID (or PID given): a visible window whose WM_CLASS
-# instance is the program's name, whose parent is not the root and that has no WM_STATE.
+# instance is the program's name, whose parent is not the root and not a window of the
+# program (the statistics window's panel and chart have windows of their own), and that
+# has no WM_STATE.
 e2e_tray_icon_window()
 {
-    local pid=${1:-$APP_PID} name=${2:-quorvane} w
+    local pid=${1:-$APP_PID} name=${2:-quorvane} w parent
     for w in $(xwininfo -root -tree 2>/dev/null |
         awk -v n="\"$name\"" 'index($0, n) && /^      +0x/ {print $1}'); do
         xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
         xprop -id "$w" WM_STATE 2>/dev/null | grep -q 'WM_STATE(WM_STATE)' && continue
         [ "$(e2e_window_pid "$w")" = "$pid" ] || continue
+        parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/ {print $4}')
+        [ -n "$parent" ] && [ "$(e2e_window_pid "$parent")" = "$pid" ] && continue
         echo "$w"
         return 0
     done

@@ -1,0 +1,37 @@
+#pragma once
+// Drawing an image control straight on its own window of the display server: a move of
+// shown pixels becomes a copy on the server, changed pixels go up from the control's image,
+// and nothing passes through Qt's backing store, so a tick does not flush the whole picture.
+// Optional: with none installed (the tests, and where the display is not X11) TImage paints
+// through Qt as every other widget does.
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+
+namespace platform {
+
+class IImageWindows {
+public:
+    virtual ~IImageWindows() = default;
+
+    // Whether images on this display get windows of their own; asked once per control.
+    virtual bool available() = 0;
+    // From the control's construction to its destruction. `repaint` is called when the
+    // window's pixels can no longer be trusted (exposed, or moves lost pixels under another
+    // window): the control then repaints through Qt from its image.
+    virtual void track(QWidget& widget, std::function<void()> repaint) = 0;
+    virtual void untrack(QWidget& widget) = 0;
+    // Whether the calls below may draw now: the control is shown, its window known and
+    // wholly in view. Otherwise the control draws through Qt.
+    virtual bool ready(QWidget& widget) = 0;
+    // Puts `rect` of `image` (inside both the image and the control) at the same place.
+    virtual void put(QWidget& widget, const QImage& image, const QRect& rect) = 0;
+    // Moves the window's pixels from `source` by (dx, dy); `source` and its destination lie
+    // inside the control.
+    virtual void move(QWidget& widget, const QRect& source, int dx, int dy) = 0;
+};
+
+} // namespace platform

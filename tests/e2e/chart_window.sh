@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The chart drawn on the X server against its image, on a display of its own with no window
+# manager (windows go where they are put): runs the test program given.
+source "$(dirname "$0")/lib.sh"
+TEST=${1:?usage: chart_window.sh TEST_BINARY}
+
+e2e_init
+e2e_xvfb 1024x768x24
+QT_QPA_PLATFORM=xcb "$TEST" || e2e_fail "chart window test failed"
+exit 0
