@@ -25,7 +25,7 @@ public:
     virtual void track(QWidget& widget, std::function<void()> repaint) = 0;
     virtual void untrack(QWidget& widget) = 0;
     // Whether the calls below may draw now: the control is shown, its window known and
-    // wholly in view. Otherwise the control draws through Qt.
+    // wholly in view, one image pixel to a pixel. Otherwise the control draws through Qt.
     virtual bool ready(QWidget& widget) = 0;
     // Puts `rect` of `image` (inside both the image and the control) at the same place.
     virtual void put(QWidget& widget, const QImage& image, const QRect& rect) = 0;

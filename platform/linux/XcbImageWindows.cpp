@@ -83,7 +83,8 @@ public:
     bool ready(QWidget& widget) override
     {
         Tracked* t = find(widget);
-        if (!t || !widget.isVisible())
+        // A display Qt scales gets the image scaled, which only Qt's painting does.
+        if (!t || !widget.isVisible() || widget.devicePixelRatioF() != 1.0)
             return false;
         if (static_cast<xcb_window_t>(widget.internalWinId()) != t->window)
             adopt(*t);

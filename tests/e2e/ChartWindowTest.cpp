@@ -187,22 +187,25 @@ protected:
         QRect r = image.rect() & m_image->rect();
         if (!part.isEmpty())
             r &= part;
+        // On a scaled display each image pixel covers a square of `s` device pixels.
+        const int s = qRound(m_image->devicePixelRatioF());
+        const QRect d(r.topLeft() * s, r.size() * s);
         const auto window = static_cast<xcb_window_t>(m_image->winId());
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(r.x()),
-                          static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
-                          static_cast<std::uint16_t>(r.height()), ~0u),
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(d.x()),
+                          static_cast<std::int16_t>(d.y()), static_cast<std::uint16_t>(d.width()),
+                          static_cast<std::uint16_t>(d.height()), ~0u),
             nullptr);
         if (!reply)
             return -1;
         const auto* px = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
         long diff = 0;
-        for (int y = 0; y < r.height(); ++y) {
+        for (int y = 0; y < d.height(); ++y) {
             const auto* row =
-                reinterpret_cast<const std::uint32_t*>(image.constScanLine(r.y() + y)) + r.x();
-            for (int x = 0; x < r.width(); ++x)
-                diff += (px[y * r.width() + x] & 0xffffff) != (row[x] & 0xffffff);
+                reinterpret_cast<const std::uint32_t*>(image.constScanLine(r.y() + y / s)) + r.x();
+            for (int x = 0; x < d.width(); ++x)
+                diff += (px[y * d.width() + x] & 0xffffff) != (row[x / s] & 0xffffff);
         }
         std::free(reply);
         return diff;
@@ -242,6 +245,21 @@ TEST_F(ChartWindowTest, ScrollsOnTheServerWithTheImagesPixels)
     ticks(40);
     EXPECT_EQ(m_counting->moves, moves + 40) << "the chart did not scroll on the server";
     EXPECT_TRUE(showsImage());
+}
+
+// On a display Qt scales (here by 2), the chart shows each image pixel as a square, as Qt
+// paints it, while it scrolls and while partly covered. Run with QT_SCALE_FACTOR=2.
+TEST_F(ChartWindowTest, OnAScaledDisplay)
+{
+    if (qRound(m_image->devicePixelRatioF()) != 2)
+        GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2";
+    ticks(40);
+    EXPECT_TRUE(showsImage());
+    const QRect chart = chartOnScreen();
+    const Cover cover(QRect(chart.x() + 150, chart.y() - 20, 60, chart.height() + 40));
+    settle();
+    ticks(25);
+    EXPECT_TRUE(showsImage(QRect(0, 0, 150, chart.height())));
 }
 
 // A move cannot carry pixels from under another window, and Qt's own copy of the chart

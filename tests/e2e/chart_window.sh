@@ -7,4 +7,6 @@ TEST=${1:?usage: chart_window.sh TEST_BINARY}
 e2e_init
 e2e_xvfb 1024x768x24
 QT_QPA_PLATFORM=xcb "$TEST" || e2e_fail "chart window test failed"
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$TEST" --gtest_filter='*OnAScaledDisplay*' ||
+    e2e_fail "chart window test failed on a display scaled by 2"
 exit 0
