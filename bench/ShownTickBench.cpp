@@ -13,6 +13,7 @@
 #include "platform/api/NotifyArea.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/linux/Display.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +138,10 @@ int main(int argc, char** argv)
         return 1;
     setenv("XDG_CONFIG_HOME", config, 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Qt's display set up as the program sets it up.
+    DisplaySetup display(argc, argv);
     QApplication qtApp(argc, argv);
+    display.restoreEnvironment();
     BenchTimes times;
     times.run(argc, argv);
     const double floor = times.cpuTimes["BM_FloorTick"];
