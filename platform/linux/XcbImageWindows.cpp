@@ -1,5 +1,7 @@
 #include "XcbImageWindows.h"
 
+#include "Xcb.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
@@ -19,9 +21,7 @@ namespace platform {
 
 namespace {
 
-template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply> ReplyPtr<Reply> own(Reply* reply) { return {reply, &std::free}; }
+using xcb::own;
 
 // Not a state the server sends: before the first notice, and while hidden.
 constexpr std::uint8_t kVisibilityUnknown = 0xff;

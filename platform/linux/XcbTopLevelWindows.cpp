@@ -1,5 +1,6 @@
 #include "XcbTopLevelWindows.h"
 
+#include "Xcb.h"
 #include "platform/base/SysUtils.h"
 
 #include <xcb/xcb.h>
@@ -13,9 +14,7 @@ namespace platform {
 
 namespace {
 
-template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply> ReplyPtr<Reply> own(Reply* reply) { return {reply, &std::free}; }
+using xcb::own;
 
 constexpr std::uint32_t kIconicState = 3;     // ICCCM WM_STATE
 constexpr std::uint32_t kSourcePager = 2;     // EWMH: a request on the user's behalf
@@ -141,18 +140,15 @@ private:
         }
         m_connection = c;
         m_root = it.data->root;
-        const char* names[] = {"_NET_WM_NAME",  "UTF8_STRING",          "WM_STATE",
-                               "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW"};
-        xcb_atom_t* atoms[] = {&m_netWmName,  &m_utf8String,       &m_wmState,
-                               &m_netWmState, &m_netWmStateHidden, &m_netActiveWindow};
-        xcb_intern_atom_cookie_t cookies[6];
-        for (int i = 0; i < 6; ++i)
-            cookies[i] = xcb_intern_atom(
-                m_connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-        for (int i = 0; i < 6; ++i) {
-            const auto reply = own(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            *atoms[i] = reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
-        }
+        const std::vector<xcb_atom_t> atoms =
+            xcb::internAtoms(c, {"_NET_WM_NAME", "UTF8_STRING", "WM_STATE", "_NET_WM_STATE",
+                                 "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW"});
+        m_netWmName = atoms[0];
+        m_utf8String = atoms[1];
+        m_wmState = atoms[2];
+        m_netWmState = atoms[3];
+        m_netWmStateHidden = atoms[4];
+        m_netActiveWindow = atoms[5];
         return true;
     }
 

@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers for this folder's calls to xcb: replies freed when they go out of scope, and
+// atoms looked up by name.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace platform::xcb {
+
+template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Takes a reply (or nullptr) that xcb allocated for the caller.
+template <class Reply> ReplyPtr<Reply> own(Reply* reply) { return {reply, &std::free}; }
+
+// The atoms of the names, asked for together (one round trip); XCB_ATOM_NONE for a name the
+// server gave none for.
+inline std::vector<xcb_atom_t> internAtoms(xcb_connection_t* c,
+                                           std::initializer_list<std::string_view> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string_view name : names)
+        cookies.push_back(
+            xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (const xcb_intern_atom_cookie_t cookie : cookies) {
+        const auto reply = own(xcb_intern_atom_reply(c, cookie, nullptr));
+        atoms.push_back(reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE});
+    }
+    return atoms;
+}
+
+inline xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name)
+{
+    return internAtoms(c, {name}).front();
+}
+
+} // namespace platform::xcb
