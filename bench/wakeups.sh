@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Thread wake-ups of Quorvane hidden on an XEmbed tray: Xvfb, openbox, trayer and the
+# Thread wake-ups of Quorvane on an XEmbed tray, hidden (or with its chart shown, -s): Xvfb, openbox, trayer and the
 # program at the chosen sampling frequency; after a warm-up, the voluntary + involuntary
 # context switches of each of its threads (/proc/PID/task/*/status) over DURATION seconds,
 # per thread and in total, per tick. Threads are read every second, so one that comes or
 # goes during the run is counted up to its last reading and named as such.
 #
-#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l]
+#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l] [-s]
 #                    [-b QUORVANE] [-B BUILD_DIR] [-r RUNS]
 #
 # -f 3 / -i 500 (default): the 500 ms setting. -u: the user's environment (a session bus,
 # QT_ACCESSIBILITY and NO_AT_BRIDGE unset) instead of the test harness's. -l: one core busy
 # for a random part of every half second, so that the gauge changes its picture at most
-# ticks (the worst case; without it the picture changes only as the machine's load does). -r: repeat
+# ticks (the worst case; without it the picture changes only as the machine's load does). -s: the
+# statistics window open from the start. -r: repeat
 # the measurement RUNS times, restarting the program each time, and print the median total.
 # Per thread the table also splits the switches into voluntary ones (the thread waited) and
 # involuntary ones (it was preempted, which says more about the machine's load than about
@@ -19,12 +20,12 @@
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0
-while getopts "d:w:f:i:b:B:ulr:" opt; do
+DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0 SHOWN=0
+while getopts "d:w:f:i:b:B:ulsr:" opt; do
     case $opt in
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; f) FREQ=$OPTARG ;; i) TICK_MS=$OPTARG ;;
-    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; r) RUNS=$OPTARG ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; s) SHOWN=1 ;; r) RUNS=$OPTARG ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
     esac
 done
 [ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
@@ -55,7 +56,7 @@ fi
 e2e_write_ini <<INI
 [Settings]
 Frequency=$FREQ
-StartStats=0
+StartStats=$SHOWN
 INI
 
 # Reads every thread of PID into NOW: tid -> "COMM VOLUNTARY INVOLUNTARY". Shell builtins
@@ -130,7 +131,7 @@ measure_once()
 
 env_name=$(bench_environment_name "$ENV")
 [ "$LOAD" = 1 ] && env_name="$env_name, a load that changes every half second (-l)"
-echo "wake-ups of $(basename "$BIN") hidden, Frequency=$FREQ ($TICK_MS ms), XEmbed tray (trayer)," \
+echo "wake-ups of $(basename "$BIN") $([ "$SHOWN" = 1 ] && echo "with its chart shown" || echo hidden), Frequency=$FREQ ($TICK_MS ms), XEmbed tray (trayer)," \
     "environment: $env_name; ${WARMUP}s warm-up, ${DURATION}s" >&2
 totals=()
 for ((run = 1; run <= RUNS; ++run)); do
