@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Thread wake-ups of Quorvane on an XEmbed tray, hidden (or with its chart shown, -s): Xvfb, openbox, trayer and the
+# Thread wake-ups of Quorvane on an XEmbed tray, hidden (or with its chart shown, -c): Xvfb, openbox, trayer and the
 # program at the chosen sampling frequency; after a warm-up, the voluntary + involuntary
 # context switches of each of its threads (/proc/PID/task/*/status) over DURATION seconds,
 # per thread and in total, per tick. Threads are read every second, so one that comes or
 # goes during the run is counted up to its last reading and named as such.
 #
-#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l] [-s]
+#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l] [-c]
 #                    [-b QUORVANE] [-B BUILD_DIR] [-r RUNS]
 #
 # -f 3 / -i 500 (default): the 500 ms setting. -u: the user's environment (a session bus,
 # QT_ACCESSIBILITY and NO_AT_BRIDGE unset) instead of the test harness's. -l: one core busy
 # for a random part of every half second, so that the gauge changes its picture at most
-# ticks (the worst case; without it the picture changes only as the machine's load does). -s: the
+# ticks (the worst case; without it the picture changes only as the machine's load does). -c: the
 # statistics window open from the start. -r: repeat
 # the measurement RUNS times, restarting the program each time, and print the median total.
 # Per thread the table also splits the switches into voluntary ones (the thread waited) and
@@ -21,10 +21,10 @@ set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0 SHOWN=0
-while getopts "d:w:f:i:b:B:ulsr:" opt; do
+while getopts "d:w:f:i:b:B:ulcr:" opt; do
     case $opt in
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; f) FREQ=$OPTARG ;; i) TICK_MS=$OPTARG ;;
-    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; s) SHOWN=1 ;; r) RUNS=$OPTARG ;;
+    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; c) SHOWN=1 ;; r) RUNS=$OPTARG ;;
     *) sed -n '2,16p' "$0"; exit 2 ;;
     esac
 done
