@@ -458,7 +458,7 @@ protected:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-TEST_F(StatusNotifierBusTest, NoHostNoWatch)
+TEST_F(StatusNotifierBusTest, NoWatchWithoutAHost)
 {
     ASSERT_TRUE(statusNotifierHostPresent(m_bus));
     m_watcher->write("host gone\n");
