@@ -1,31 +1,36 @@
 #!/usr/bin/env bash
-# Thread wake-ups of Quorvane on an XEmbed tray, hidden (or with its chart shown, -c): Xvfb, openbox, trayer and the
-# program at the chosen sampling frequency; after a warm-up, the voluntary + involuntary
-# context switches of each of its threads (/proc/PID/task/*/status) over DURATION seconds,
-# per thread and in total, per tick. Threads are read every second, so one that comes or
-# goes during the run is counted up to its last reading and named as such.
+# Thread wake-ups of Quorvane on a tray, hidden or with its chart shown (-c): Xvfb, openbox,
+# trayer (an XEmbed tray) or the tests' stand-in StatusNotifierWatcher (-s), and the program
+# at the chosen sampling frequency; after a warm-up, the voluntary + involuntary context
+# switches of each of its threads (/proc/PID/task/*/status) over DURATION seconds, per thread
+# and in total, per tick. Threads are read every second, so one that comes or goes during the
+# run is counted up to its last reading and named as such.
 #
-#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l] [-c]
-#                    [-b QUORVANE] [-B BUILD_DIR] [-r RUNS]
+#   bench/wakeups.sh [-d DURATION] [-w WARMUP] [-f FREQUENCY_INDEX] [-i TICK_MS] [-u] [-l]
+#                    [-s] [-c] [-b QUORVANE] [-B BUILD_DIR] [-r RUNS]
 #
+# -s: on a StatusNotifierItem host: a session bus with the stand-in watcher
+# (BUILD_DIR/tests/e2e/quorvane_sni_watcher) that says a host is registered; no XEmbed tray.
 # -f 3 / -i 500 (default): the 500 ms setting. -u: the user's environment (a session bus,
 # QT_ACCESSIBILITY and NO_AT_BRIDGE unset) instead of the test harness's. -l: one core busy
 # for a random part of every half second, so that the gauge changes its picture at most
-# ticks (the worst case; without it the picture changes only as the machine's load does). -c: the
-# statistics window open from the start. -r: repeat
-# the measurement RUNS times, restarting the program each time, and print the median total.
+# ticks (the worst case; without it the picture changes only as the machine's load does).
+# -c: the statistics window open from the start. -r: repeat the measurement RUNS times,
+# restarting the program each time, and print the median total.
 # Per thread the table also splits the switches into voluntary ones (the thread waited) and
 # involuntary ones (it was preempted, which says more about the machine's load than about
 # the program).
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0 SHOWN=0
-while getopts "d:w:f:i:b:B:ulcr:" opt; do
+DURATION=60 WARMUP=5 FREQ=3 TICK_MS=500 BIN="" BUILD="$ROOT/build" USER_ENV=0 RUNS=1 LOAD=0 SNI=0
+SHOWN=0
+while getopts "d:w:f:i:b:B:ulscr:" opt; do
     case $opt in
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; f) FREQ=$OPTARG ;; i) TICK_MS=$OPTARG ;;
-    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; c) SHOWN=1 ;; r) RUNS=$OPTARG ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;; u) USER_ENV=1 ;; l) LOAD=1 ;; r) RUNS=$OPTARG ;;
+    s) SNI=1 ;; c) SHOWN=1 ;;
+    *) sed -n '2,22p' "$0"; exit 2 ;;
     esac
 done
 [ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
@@ -37,11 +42,21 @@ e2e_init
 
 e2e_xvfb
 e2e_wm
-e2e_tray trayer
 export HOME="$E2E_TMP/home"
 ENV=harness
 [ "$USER_ENV" = 1 ] && ENV=user
 bench_environment "$ENV"
+if [ "$SNI" = 1 ]; then
+    WATCHER="$BUILD/tests/e2e/quorvane_sni_watcher"
+    [ -x "$WATCHER" ] || e2e_fail "no stand-in watcher at $WATCHER (build quorvane_sni_watcher)"
+    e2e_sni_watcher "$WATCHER"
+    HOST="StatusNotifierItem host (stand-in watcher)"
+    shown() { e2e_sni_item; }
+else
+    e2e_tray trayer
+    HOST="XEmbed tray (trayer)"
+    shown() { e2e_tray_icon_window; }
+fi
 if [ "$LOAD" = 1 ]; then
     # Busy for a random part of each half second, so that the load of every tick differs
     # (a fixed pattern can settle in phase with the ticks). The busy part is this shell
@@ -85,7 +100,7 @@ read_threads()
 measure_once()
 {
     e2e_start_app "$BIN"
-    e2e_wait 20 e2e_tray_icon_window || e2e_fail "no tray icon"
+    e2e_wait 20 shown || e2e_fail "no tray icon"
     sleep "$WARMUP"
     local first="$E2E_TMP/first" last="$E2E_TMP/last" t0 t1 i tid
     local -A LAST=() GONE=()
@@ -130,8 +145,11 @@ measure_once()
 }
 
 env_name=$(bench_environment_name "$ENV")
+[ "$SNI" = 1 ] && [ "$ENV" = harness ] &&
+    env_name="test harness (the watcher's session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
 [ "$LOAD" = 1 ] && env_name="$env_name, a load that changes every half second (-l)"
-echo "wake-ups of $(basename "$BIN") $([ "$SHOWN" = 1 ] && echo "with its chart shown" || echo hidden), Frequency=$FREQ ($TICK_MS ms), XEmbed tray (trayer)," \
+echo "wake-ups of $(basename "$BIN") $([ "$SHOWN" = 1 ] && echo "with its chart shown" || echo hidden)," \
+    "Frequency=$FREQ ($TICK_MS ms), $HOST," \
     "environment: $env_name; ${WARMUP}s warm-up, ${DURATION}s" >&2
 totals=()
 for ((run = 1; run <= RUNS; ++run)); do

@@ -1,5 +1,6 @@
 #include "DesktopNotifyArea.h"
 
+#include "SniHostWatch.h"
 #include "SniItem.h"
 #include "platform/api/Dialogs.h"
 #include "platform/api/Resources.h"
@@ -12,9 +13,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -34,27 +32,6 @@
 namespace platform {
 
 namespace {
-
-// A StatusNotifierWatcher with a host registered: the test Qt makes once, when its first
-// tray icon is made, to take its own StatusNotifierItem path instead of XEmbed.
-bool statusNotifierHostPresent()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.interface()->isServiceRegistered(watcher).value())
-        return false;
-    // A plain property read: this runs four times a second, and QDBusInterface would
-    // introspect the watcher each time.
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        watcher, QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
-}
 
 xcb_connection_t* x11Connection()
 {
@@ -203,7 +180,10 @@ std::optional<TrayHosts> platformTrayHosts()
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return std::nullopt;
     TrayHosts hosts;
-    hosts.statusNotifier = statusNotifierHostPresent;
+    hosts.statusNotifier = [] { return statusNotifierHostPresent(QDBusConnection::sessionBus()); };
+    hosts.watchStatusNotifier = [](std::function<void()> changed) {
+        return watchStatusNotifierHost(QDBusConnection::sessionBus(), std::move(changed));
+    };
     if (platform == QLatin1String("xcb")) {
         hosts.xembed = xembedTrayPresent;
         hosts.watchXembed = watchXembedTray;
@@ -232,6 +212,7 @@ public:
     DesktopNotifyArea(std::optional<TrayHosts> hosts, TrayWaitTimes times)
         : m_hosts(std::move(hosts)), m_hostsKnown(true), m_times(times)
     {
+        recordProbes();
     }
 
     BOOL notifyIcon(DWORD message, const NOTIFYICONDATA& data) override
@@ -301,6 +282,7 @@ private:
         if (!m_hostsKnown) {
             m_hosts = platformTrayHosts();
             m_hostsKnown = true;
+            recordProbes();
         }
         if (!m_hosts) {
             // Nothing to choose from: Qt's tray icon, whatever it makes of it.
@@ -316,8 +298,8 @@ private:
     }
 
     // Looks for the hosts as long as there are entries: for a first host, and for one of
-    // the other kind while the current host is gone. (A restarted StatusNotifierWatcher is
-    // the item's own to follow.)
+    // the other kind while the current host is gone or unwatched. (The item registers with
+    // a restarted StatusNotifierWatcher by itself.)
     void watch()
     {
         if (!m_poll) {
@@ -334,6 +316,20 @@ private:
             QObject::connect(m_notice.get(), &QTimer::timeout, [this] { noticeNoHost(); });
             m_notice->start();
         }
+    }
+
+    // Keeps what each probe found last. chooseTray asks the current kind's probe first, so
+    // after it that answer says whether the current host is there.
+    void recordProbes()
+    {
+        if (!m_hosts)
+            return;
+        const auto record = [](std::function<bool()>& probe, bool& there) {
+            if (probe)
+                probe = [&there, probe = std::move(probe)] { return there = probe(); };
+        };
+        record(m_hosts->statusNotifier, m_statusNotifierThere);
+        record(m_hosts->xembed, m_xembedThere);
     }
 
     // Takes the kind chooseTray gives; true when it changed.
@@ -363,24 +359,35 @@ private:
         settle();
     }
 
-    // No looking while the entries are on an XEmbed tray that tells when it goes: asking
-    // the X server four times a second woke the program eight times per tick.
+    // No looking while the entries are on a host that tells when it goes: asking four times
+    // a second woke the program eight times per tick on an XEmbed tray (a round trip to the
+    // X server each), and about twenty-two on a StatusNotifierItem host (two D-Bus calls).
     void settle()
     {
-        if (m_kind != TrayKind::XEmbed || !m_hosts->watchXembed) {
+        if (m_trayWatch && m_watchedKind != m_kind)
             m_trayWatch.reset();
-            return;
+        const TrayHosts::Watch* watchHost = nullptr;
+        bool there = false;
+        if (m_kind == TrayKind::XEmbed) {
+            watchHost = &m_hosts->watchXembed;
+            there = m_xembedThere;
+        } else if (m_kind == TrayKind::StatusNotifier) {
+            watchHost = &m_hosts->watchStatusNotifier;
+            there = m_statusNotifierThere;
         }
-        if (!m_trayWatch)
-            m_trayWatch = m_hosts->watchXembed([this] { trayChanged(); });
+        // A host that the last look did not find is not asked for again here.
+        if (!m_trayWatch && there && watchHost && *watchHost) {
+            m_trayWatch = (*watchHost)([this] { trayChanged(); });
+            m_watchedKind = m_kind;
+        }
         if (m_trayWatch)
             m_poll->stop();
         else if (!m_poll->isActive())
             m_poll->start();
     }
 
-    // Called from inside Qt's event handling: the watch is dropped and the hosts looked at
-    // from the event loop.
+    // Called from inside Qt's event or D-Bus handling: the watch is dropped and the hosts
+    // looked at from the event loop.
     void trayChanged()
     {
         m_trayChanged = true;
@@ -542,6 +549,9 @@ private:
     std::unique_ptr<QTimer> m_poll;
     std::unique_ptr<QTimer> m_notice;
     std::unique_ptr<TrayWatch> m_trayWatch;
+    TrayKind m_watchedKind = TrayKind::None;
+    bool m_statusNotifierThere = false;
+    bool m_xembedThere = false;
     bool m_trayChanged = false;
     TrayKind m_kind = TrayKind::None;
     bool m_hostFound = false;

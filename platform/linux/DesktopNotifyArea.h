@@ -19,14 +19,20 @@ public:
 
 // Where Qt's notification area looks for a host to show its entries in.
 struct TrayHosts {
+    // Makes a watch that calls `changed` once when the host there now may have gone;
+    // nullptr when there is none to watch.
+    using Watch = std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)>;
+
     // A StatusNotifierWatcher with a host registered, on the session bus.
     std::function<bool()> statusNotifier;
     // An XEmbed tray manager on the screen.
     std::function<bool()> xembed;
-    // Optional: a watch that calls `changed` once when the XEmbed tray there now goes or
-    // another takes its place; nullptr when there is none to watch. While the entries are
-    // on a watched tray, nobody looks for hosts.
-    std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)> watchXembed;
+    // Optional, for each kind: while the entries are on a watched host, nobody looks for
+    // hosts. XEmbed: the tray goes or another takes its place.
+    Watch watchXembed;
+    // StatusNotifierItem: the watcher's bus name loses or changes its owner, or the watcher
+    // says a host went.
+    Watch watchStatusNotifier;
 };
 
 // The kind of host the entries are shown on.

@@ -5,6 +5,10 @@
 //   unregistered SERVICE/PATH
 //   signal NAME SERVICE          (NewIcon, NewToolTip, ... of any item)
 //   name NAME pid PID            (a new connection to the bus, by its unique name)
+//   replaced                     (another watcher took the name; this one ends)
+// Lines on its standard input: "host gone" (no host registered any more, and the watcher
+// says so with StatusNotifierHostUnregistered), "host back". With --replace it takes the
+// name from a running watcher (each lets another take it).
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -12,9 +16,12 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -48,7 +55,7 @@ public:
     }
 
     QStringList items() const { return m_items; }
-    bool hostRegistered() const { return true; }
+    bool hostRegistered() const { return m_host; }
     int protocolVersion() const { return 0; }
 
 public slots:
@@ -73,6 +80,7 @@ signals:
     void StatusNotifierItemRegistered(const QString& id);
     void StatusNotifierItemUnregistered(const QString& id);
     void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
 
 private slots:
     void gone(const QString& service)
@@ -102,9 +110,55 @@ private slots:
     }
 
 private:
+    friend class Commands;
+
+    // One command line from standard input.
+    void command(const QByteArray& line)
+    {
+        if (line == "host gone" && m_host) {
+            m_host = false;
+            emit StatusNotifierHostUnregistered();
+        } else if (line == "host back" && !m_host) {
+            m_host = true;
+            emit StatusNotifierHostRegistered();
+        }
+    }
+
     QDBusConnection m_bus;
     QDBusServiceWatcher m_names;
     QStringList m_items;
+    bool m_host = true;
+};
+
+// Reads the command lines of standard input; at its end, stops reading (a background job's
+// input is /dev/null).
+class Commands final : public QObject {
+public:
+    explicit Commands(Watcher& watcher)
+        : m_watcher(watcher), m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { read(); });
+    }
+
+private:
+    void read()
+    {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_notifier.setEnabled(false);
+            return;
+        }
+        m_pending.append(buffer, static_cast<qsizetype>(n));
+        for (qsizetype end; (end = m_pending.indexOf('\n')) >= 0;) {
+            m_watcher.command(m_pending.left(end).trimmed());
+            m_pending.remove(0, end + 1);
+        }
+    }
+
+    Watcher& m_watcher;
+    QSocketNotifier m_notifier;
+    QByteArray m_pending;
 };
 
 int main(int argc, char** argv)
@@ -115,14 +169,31 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no session bus\n");
         return 1;
     }
+    const bool replace = argc > 1 && std::strcmp(argv[1], "--replace") == 0;
+    const QString name = QStringLiteral("org.kde.StatusNotifierWatcher");
     Watcher watcher(bus);
+    Commands commands(watcher);
+    // The object first: an item that sees the name may call it at once.
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        bus.interface()
+                ->registerService(name,
+                                  replace ? QDBusConnectionInterface::ReplaceExistingService
+                                          : QDBusConnectionInterface::DontQueueService,
+                                  QDBusConnectionInterface::AllowReplacement)
+                .value() != QDBusConnectionInterface::ServiceRegistered) {
         std::fprintf(stderr, "cannot own org.kde.StatusNotifierWatcher\n");
         return 1;
     }
+    QDBusServiceWatcher taken(name, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(&taken, &QDBusServiceWatcher::serviceOwnerChanged, &app,
+                     [&](const QString&, const QString&, const QString& owner) {
+                         if (owner == bus.baseService())
+                             return;
+                         say(QStringLiteral("replaced"));
+                         app.quit();
+                     });
     say(QStringLiteral("ready"));
     return app.exec();
 }

@@ -431,15 +431,31 @@ e2e_watcher_item()
     return 1
 }
 
+# Starts the stand-in watcher BIN (SniWatcher.cpp; more args are passed on); sets WATCHER_PID.
+# Its commands go through a pipe of its own (e2e_sni_watcher_say), so that a line one watcher
+# left unread never reaches the next.
+E2E_WATCHERS=0
 e2e_sni_watcher()
 {
     local bin=$1
+    shift
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || e2e_session_bus
-    "$bin" >"$E2E_TMP/watcher.log" 2>&1 &
+    E2E_WATCHERS=$((E2E_WATCHERS + 1))
+    WATCHER_IN="$E2E_TMP/watcher-$E2E_WATCHERS.in"
+    mkfifo "$WATCHER_IN"
+    # Opened for reading and writing by the watcher itself: no wait for a writer, no end of
+    # input when a writer is done.
+    "$bin" "$@" <>"$WATCHER_IN" >"$E2E_TMP/watcher.log" 2>&1 &
     WATCHER_PID=$!
     E2E_PIDS+=($WATCHER_PID)
     e2e_wait 20 grep -q '^ready' "$E2E_TMP/watcher.log" || e2e_fail "SNI watcher did not start"
     e2e_log "SNI watcher on $DBUS_SESSION_BUS_ADDRESS"
+}
+
+# A command line for the watcher started last ("host gone", "host back").
+e2e_sni_watcher_say()
+{
+    timeout 5 bash -c 'echo "$1" >"$2"' _ "$1" "$WATCHER_IN" || e2e_fail "the watcher does not read"
 }
 
 # The bus name of the StatusNotifierItem that APP_PID (or PID) registered, while registered.

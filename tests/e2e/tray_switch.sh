@@ -2,7 +2,9 @@
 # A tray host of the other kind takes over: the StatusNotifierItem watcher goes and an
 # XEmbed tray (trayer) comes, and the icon docks there; the tray goes and the watcher comes
 # back, and the item is registered again, with no XEmbed icon left; then once more to the
-# XEmbed tray. Each switch within a few seconds; the item keeps its load tooltip.
+# XEmbed tray. Each switch within a few seconds; the item keeps its load tooltip. Last, with
+# the item back on a watcher, a tray comes (the item stays) and the watcher's host goes while
+# the watcher stays: the icon docks on the tray.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
@@ -40,5 +42,13 @@ to_sni()
 to_xembed first
 to_sni
 to_xembed again
+to_sni
+
+e2e_tray trayer
+sleep 1 # a measuring window: a switch would come within a poll interval
+e2e_tray_icon_window >/dev/null && e2e_fail "the item gave way to a tray while its host was there"
+e2e_sni_watcher_say "host gone"
+e2e_wait 5 e2e_tray_icon_window || e2e_fail "no XEmbed icon after the watcher's host went"
+e2e_log "docked on the XEmbed tray after the host went, the watcher still there"
 kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the program ended"
 exit 0

@@ -9,6 +9,7 @@
 #include "platform/api/Resources.h"
 #include "platform/forms/Menus.h"
 #include "platform/linux/DesktopNotifyArea.h"
+#include "platform/linux/SniHostWatch.h"
 #include "platform/linux/SniItem.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
@@ -16,14 +17,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -281,6 +289,225 @@ TEST_F(NotifyAreaHostTest, AnXEmbedTrayThatSaysWhenItGoesIsNotLookedForMeanwhile
     ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
     EXPECT_EQ(live, 0);
 }
+
+// The hosts there when a watched StatusNotifierItem host says it may have gone, and what
+// follows.
+struct SniChange {
+    const char* name;
+    bool statusNotifier;
+    bool xembed;
+    TrayKind shown;
+    // No host to watch: the hosts are looked for until the item's comes back.
+    bool looking;
+};
+
+void PrintTo(const SniChange& change, std::ostream* out) { *out << change.name; }
+
+class SniHostChangeTest : public NotifyAreaHostTest,
+                          public ::testing::WithParamInterface<SniChange> {};
+
+TEST_P(SniHostChangeTest, AStatusNotifierItemHostThatSaysWhenItGoesIsNotLookedForMeanwhile)
+{
+    const SniChange& change = GetParam();
+    int asked = 0;
+    int sniLive = 0;
+    int sniMade = 0;
+    int sniTried = 0;
+    int xembedLive = 0;
+    int xembedMade = 0;
+    std::function<void()> tell;
+    TrayHosts hosts;
+    hosts.xembed = [&] { return ++asked, xembed; };
+    hosts.statusNotifier = [&] { return ++asked, statusNotifier; };
+    hosts.watchXembed = [&](std::function<void()>) -> std::unique_ptr<TrayWatch> {
+        if (!xembed)
+            return nullptr;
+        ++xembedMade;
+        return std::make_unique<FakeTrayWatch>(xembedLive);
+    };
+    hosts.watchStatusNotifier = [&](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
+        ++sniTried;
+        if (!statusNotifier)
+            return nullptr;
+        ++sniMade;
+        tell = std::move(changed);
+        return std::make_unique<FakeTrayWatch>(sniLive);
+    };
+    statusNotifier = true;
+    auto area = MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
+    NOTIFYICONDATA data = entry("CPU Usage: 6 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(items().size(), 1);
+    SniItem* item = items().front();
+    EXPECT_EQ(sniLive, 1);
+    int before = asked;
+    runUntil(200);
+    EXPECT_EQ(asked, before) << "hosts looked for while on a watched StatusNotifierItem host";
+
+    statusNotifier = change.statusNotifier;
+    xembed = change.xembed;
+    ASSERT_TRUE(tell);
+    const int tried = sniTried;
+    tell();
+    // Looked at again from the event loop, not inside the watch's own call.
+    EXPECT_EQ(asked, before);
+    ASSERT_TRUE(runUntil(2000, [&] { return asked > before; })) << "the hosts not looked at";
+    const auto shown = [&change] {
+        return change.shown == TrayKind::StatusNotifier ? items().size() == 1 && trays().isEmpty()
+                                                        : trays().size() == 1 && items().isEmpty();
+    };
+    ASSERT_TRUE(runUntil(2000, shown));
+    if (change.shown == TrayKind::StatusNotifier) {
+        EXPECT_EQ(items().front(), item) << "the item made again";
+    }
+    if (change.looking) {
+        EXPECT_EQ(sniLive, 0);
+        before = asked;
+        ASSERT_TRUE(runUntil(2000, [&] { return asked > before + 2; })) << "not looked for";
+        // The look itself says that the host is not there.
+        EXPECT_EQ(sniTried, tried) << "a watch tried for a host that was not found";
+        statusNotifier = true;
+        ASSERT_TRUE(runUntil(2000, [&] { return sniLive == 1; }));
+        EXPECT_EQ(items(), QList<SniItem*> {item});
+    }
+    // The host there now is watched (a watch that has told is never kept), and the looking
+    // stops again.
+    EXPECT_EQ(sniLive, change.shown == TrayKind::StatusNotifier ? 1 : 0);
+    EXPECT_EQ(sniMade, change.shown == TrayKind::StatusNotifier ? 2 : 1);
+    EXPECT_EQ(xembedLive, change.shown == TrayKind::XEmbed ? 1 : 0);
+    EXPECT_EQ(xembedMade, change.shown == TrayKind::XEmbed ? 1 : 0);
+    before = asked;
+    runUntil(200);
+    EXPECT_EQ(asked, before) << "hosts looked for while on a watched host";
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+    EXPECT_EQ(sniLive + xembedLive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SniHostChangeTest,
+    ::testing::Values(
+        // The watcher restarted, or another took its name, with a host: the same item.
+        SniChange {"WatcherBackWithAHost", true, false, TrayKind::StatusNotifier, false},
+        SniChange {"HostGoneTrayThere", false, true, TrayKind::XEmbed, false},
+        SniChange {"HostGoneNothingElse", false, false, TrayKind::StatusNotifier, true}),
+    [](const auto& change) { return std::string(change.param.name); });
+
+// A private session bus with our stand-in StatusNotifierWatcher on it, a host registered.
+class StatusNotifierBusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            GTEST_SKIP() << "no dbus-daemon";
+        QProcess& daemon = start(QStringLiteral("dbus-daemon"),
+                                 {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        m_address = QString::fromUtf8(firstLine(daemon));
+        ASSERT_FALSE(m_address.isEmpty()) << "dbus-daemon gave no address";
+        m_watcher = startWatcher();
+        ASSERT_NE(m_watcher, nullptr);
+        m_bus = QDBusConnection::connectToBus(m_address, QStringLiteral("sni-watch-test"));
+        ASSERT_TRUE(m_bus.isConnected());
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("sni-watch-test"));
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(5000))
+                (*it)->kill();
+        }
+    }
+
+public:
+    // A stand-in watcher on the bus, ready; nullptr when it did not start.
+    QProcess* startWatcher(const QStringList& arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        QProcess& watcher = start(QStringLiteral(QUORVANE_SNI_WATCHER), arguments, environment);
+        return firstLine(watcher) == "ready" ? &watcher : nullptr;
+    }
+
+protected:
+    QProcess&
+    start(const QString& program, const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(program, arguments);
+        m_processes.push_back(std::move(process));
+        return *m_processes.back();
+    }
+
+    static QByteArray firstLine(QProcess& process)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!process.canReadLine() && clock.elapsed() < 5000)
+            process.waitForReadyRead(100);
+        return process.readLine().trimmed();
+    }
+
+    QString m_address;
+    QDBusConnection m_bus {QString()};
+    QProcess* m_watcher = nullptr;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+TEST_F(StatusNotifierBusTest, NoWatchWithoutAHost)
+{
+    ASSERT_TRUE(statusNotifierHostPresent(m_bus));
+    m_watcher->write("host gone\n");
+    ASSERT_TRUE(runUntil(3000, [this] { return !statusNotifierHostPresent(m_bus); }));
+    EXPECT_EQ(watchStatusNotifierHost(m_bus, [] {}), nullptr);
+    m_watcher->terminate();
+    ASSERT_TRUE(m_watcher->waitForFinished(5000));
+    EXPECT_EQ(watchStatusNotifierHost(m_bus, [] {}), nullptr);
+}
+
+// Ways for the host to go, or for another watcher (that knows no host yet) to take over.
+struct HostGoing {
+    const char* name;
+    std::function<void(StatusNotifierBusTest&, QProcess& watcher)> go;
+};
+
+void PrintTo(const HostGoing& going, std::ostream* out) { *out << going.name; }
+
+class HostGoingTest : public StatusNotifierBusTest,
+                      public ::testing::WithParamInterface<HostGoing> {};
+
+TEST_P(HostGoingTest, TheWatchTellsOnce)
+{
+    ASSERT_TRUE(statusNotifierHostPresent(m_bus));
+    int told = 0;
+    std::unique_ptr<TrayWatch> watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+    ASSERT_NE(watch, nullptr);
+    runUntil(300);
+    EXPECT_EQ(told, 0) << "told while the host stays";
+    GetParam().go(*this, *m_watcher);
+    ASSERT_TRUE(runUntil(3000, [&told] { return told > 0; })) << "the host's going missed";
+    runUntil(300);
+    EXPECT_EQ(told, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HostGoingTest,
+    ::testing::Values(HostGoing {"TheWatcherSaysAHostWent",
+                                 [](StatusNotifierBusTest&, QProcess& watcher) {
+                                     watcher.write("host gone\n");
+                                 }},
+                      HostGoing {"TheWatcherEnds", [](StatusNotifierBusTest&,
+                                                      QProcess& watcher) { watcher.terminate(); }},
+                      // The name changes hands without ever being free.
+                      HostGoing {"AnotherWatcherTakesItsName",
+                                 [](StatusNotifierBusTest& test, QProcess&) {
+                                     ASSERT_NE(test.startWatcher({"--replace"}), nullptr);
+                                 }}),
+    [](const auto& going) { return std::string(going.param.name); });
 
 TEST_F(NotifyAreaHostTest, TheItemNamesItsPictureInAThemeOfEveryPictureTheProgramHolds)
 {
