@@ -2,6 +2,7 @@
 
 #include "SniHostWatch.h"
 #include "SniItem.h"
+#include "Xcb.h"
 #include "platform/api/Dialogs.h"
 #include "platform/api/Resources.h"
 #include "platform/api/Windows.h"
@@ -39,15 +40,6 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name)
-{
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    const xcb_atom_t value = atom ? atom->atom : XCB_NONE;
-    std::free(atom);
-    return value;
-}
-
 // The XEmbed tray selection of the screen Qt draws on (the display's default screen).
 xcb_atom_t traySelection(xcb_connection_t* c)
 {
@@ -58,18 +50,17 @@ xcb_atom_t traySelection(xcb_connection_t* c)
         int screen = 0;
         if (xcb_parse_display(nullptr, &host, &display, &screen))
             std::free(host);
-        selection = internAtom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen));
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+        selection = xcb::internAtom(c, name.toStdString());
     }
     return selection;
 }
 
 xcb_window_t trayOwner(xcb_connection_t* c, xcb_atom_t selection)
 {
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const xcb_window_t window = owner ? owner->owner : XCB_NONE;
-    std::free(owner);
-    return window;
+    const auto owner =
+        xcb::own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner ? owner->owner : XCB_NONE;
 }
 
 // Whether a client owns the XEmbed tray selection of the screen Qt draws on: the moment a
@@ -141,7 +132,7 @@ std::unique_ptr<TrayWatch> watchXembedTray(std::function<void()> changed)
     xcb_connection_t* c = x11Connection();
     if (!c)
         return nullptr;
-    static const xcb_atom_t manager = internAtom(c, "MANAGER");
+    static const xcb_atom_t manager = xcb::internAtom(c, "MANAGER");
     const xcb_atom_t selection = traySelection(c);
     if (manager == XCB_NONE || selection == XCB_NONE)
         return nullptr;
@@ -152,19 +143,15 @@ std::unique_ptr<TrayWatch> watchXembedTray(std::function<void()> changed)
     // (Qt selects them too, to dock again after a restart). Either request fails when the
     // window is gone by now: no watch then, and the caller looks again later.
     xcb_generic_error_t* error = nullptr;
-    xcb_get_window_attributes_reply_t* attributes =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, owner), &error);
+    const auto attributes =
+        xcb::own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, owner), &error));
     std::free(error);
     if (!attributes)
         return nullptr;
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    std::free(attributes);
-    error = xcb_request_check(
-        c, xcb_change_window_attributes_checked(c, owner, XCB_CW_EVENT_MASK, &mask));
-    if (error) {
-        std::free(error);
+    if (xcb::own(xcb_request_check(
+            c, xcb_change_window_attributes_checked(c, owner, XCB_CW_EVENT_MASK, &mask))))
         return nullptr;
-    }
     auto watch = std::make_unique<XembedTrayWatch>(owner, selection, manager, std::move(changed));
     // A tray that took over before the events were selected would go unnoticed.
     if (trayOwner(c, selection) != owner)
