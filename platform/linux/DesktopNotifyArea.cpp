@@ -34,12 +34,6 @@ namespace platform {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The XEmbed tray selection of the screen Qt draws on (the display's default screen).
 xcb_atom_t traySelection(xcb_connection_t* c)
 {
@@ -67,7 +61,7 @@ xcb_window_t trayOwner(xcb_connection_t* c, xcb_atom_t selection)
 // tray manager is there, Qt's own XEmbed code can dock the icon.
 bool xembedTrayPresent()
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = xcb::qtConnection();
     if (!c)
         return false;
     const xcb_atom_t selection = traySelection(c);
@@ -129,7 +123,7 @@ private:
 
 std::unique_ptr<TrayWatch> watchXembedTray(std::function<void()> changed)
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = xcb::qtConnection();
     if (!c)
         return nullptr;
     static const xcb_atom_t manager = xcb::internAtom(c, "MANAGER");

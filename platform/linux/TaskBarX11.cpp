@@ -12,10 +12,9 @@ namespace platform {
 
 void SetSkipTaskBarX11(QWidget* widget)
 {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t* c = xcb::qtConnection();
+    if (!c)
         return;
-    xcb_connection_t* c = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget->winId());
     const std::vector<xcb_atom_t> atoms =
         xcb::internAtoms(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"});

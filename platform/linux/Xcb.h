@@ -1,6 +1,8 @@
 #pragma once
-// Small helpers for this folder's calls to xcb: replies freed when they go out of scope, and
-// atoms looked up by name.
+// Small helpers for this folder's calls to xcb: Qt's connection, replies freed when they go
+// out of scope, and atoms looked up by name.
+
+#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +14,14 @@
 #include <vector>
 
 namespace platform::xcb {
+
+// The X connection Qt's application uses; nullptr without one (no application yet, or
+// another platform than X11).
+inline xcb_connection_t* qtConnection()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 

@@ -32,10 +32,9 @@ class XcbImageWindows final : public QObject,
 public:
     XcbImageWindows()
     {
-        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        xcb_connection_t* c = xcb::qtConnection();
+        if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        xcb_connection_t* c = x11->connection();
         // The image's RGB32 pixels go up as they are: little-endian 32-bit pixels.
         const xcb_setup_t* setup = xcb_get_setup(c);
         if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
