@@ -226,22 +226,52 @@ private:
     int& m_live;
 };
 
+// What the fixture's hosts were asked, and the watches they made, of each kind.
+struct WatchCounts {
+    struct Kind {
+        int tried = 0;
+        int made = 0;
+        int live = 0;
+        // The call back of the last watch made.
+        std::function<void()> tell;
+    };
+    int asked = 0;
+    Kind xembed;
+    Kind statusNotifier;
+};
+
+// Hosts that answer with the fixture's flags, and make a watch for a kind while its host is
+// there, all counted in `counts`.
+TrayHosts watchedHosts(WatchCounts& counts, const bool& statusNotifier, const bool& xembed)
+{
+    const auto watchOf = [](WatchCounts::Kind& kind, const bool& there) {
+        return [&kind, &there](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
+            ++kind.tried;
+            if (!there)
+                return nullptr;
+            ++kind.made;
+            kind.tell = std::move(changed);
+            return std::make_unique<FakeTrayWatch>(kind.live);
+        };
+    };
+    TrayHosts hosts;
+    hosts.xembed = [&counts, &xembed] { return ++counts.asked, xembed; };
+    hosts.statusNotifier = [&counts, &statusNotifier] { return ++counts.asked, statusNotifier; };
+    hosts.watchXembed = watchOf(counts.xembed, xembed);
+    hosts.watchStatusNotifier = watchOf(counts.statusNotifier, statusNotifier);
+    return hosts;
+}
+
 TEST_F(NotifyAreaHostTest, AnXEmbedTrayThatSaysWhenItGoesIsNotLookedForMeanwhile)
 {
-    int asked = 0;
-    int live = 0;
-    int made = 0;
-    std::function<void()> tell;
-    TrayHosts hosts;
-    hosts.xembed = [&] { return ++asked, xembed; };
-    hosts.statusNotifier = [&] { return ++asked, statusNotifier; };
-    hosts.watchXembed = [&](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
-        if (!xembed)
-            return nullptr;
-        ++made;
-        tell = std::move(changed);
-        return std::make_unique<FakeTrayWatch>(live);
-    };
+    WatchCounts counts;
+    TrayHosts hosts = watchedHosts(counts, statusNotifier, xembed);
+    // Only the tray tells when it goes here.
+    hosts.watchStatusNotifier = nullptr;
+    const int& asked = counts.asked;
+    const int& live = counts.xembed.live;
+    const int& made = counts.xembed.made;
+    const std::function<void()>& tell = counts.xembed.tell;
     xembed = true;
     auto area = MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
     NOTIFYICONDATA data = entry("CPU Usage: 4 %");
@@ -309,30 +339,15 @@ class SniHostChangeTest : public NotifyAreaHostTest,
 TEST_P(SniHostChangeTest, AStatusNotifierItemHostThatSaysWhenItGoesIsNotLookedForMeanwhile)
 {
     const SniChange& change = GetParam();
-    int asked = 0;
-    int sniLive = 0;
-    int sniMade = 0;
-    int sniTried = 0;
-    int xembedLive = 0;
-    int xembedMade = 0;
-    std::function<void()> tell;
-    TrayHosts hosts;
-    hosts.xembed = [&] { return ++asked, xembed; };
-    hosts.statusNotifier = [&] { return ++asked, statusNotifier; };
-    hosts.watchXembed = [&](std::function<void()>) -> std::unique_ptr<TrayWatch> {
-        if (!xembed)
-            return nullptr;
-        ++xembedMade;
-        return std::make_unique<FakeTrayWatch>(xembedLive);
-    };
-    hosts.watchStatusNotifier = [&](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
-        ++sniTried;
-        if (!statusNotifier)
-            return nullptr;
-        ++sniMade;
-        tell = std::move(changed);
-        return std::make_unique<FakeTrayWatch>(sniLive);
-    };
+    WatchCounts counts;
+    const TrayHosts hosts = watchedHosts(counts, statusNotifier, xembed);
+    const int& asked = counts.asked;
+    const int& sniLive = counts.statusNotifier.live;
+    const int& sniMade = counts.statusNotifier.made;
+    const int& sniTried = counts.statusNotifier.tried;
+    const int& xembedLive = counts.xembed.live;
+    const int& xembedMade = counts.xembed.made;
+    const std::function<void()>& tell = counts.statusNotifier.tell;
     statusNotifier = true;
     auto area = MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
     NOTIFYICONDATA data = entry("CPU Usage: 6 %");
