@@ -98,12 +98,15 @@ e2e_log "tooltip: $TEXT"
 xdotool mousemove 500 400
 e2e_wait 5 e2e_window_gone "$TIP" || e2e_fail "tooltip stayed"
 
-# A click is the activation: the statistics window.
-xdotool mousemove "$CX" "$CY" click 1
+# A click is the activation: the statistics window. The pointer leaves the icon at once: a
+# tooltip shown meanwhile would stay over the panel's menu, hiding its first items.
+xdotool mousemove "$CX" "$CY" click 1 mousemove 500 400
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a click opened no statistics window"
 e2e_log "click: statistics window $STATS"
 # Its raise must be done before the menu comes, or the window goes up over the menu.
 e2e_wait 10 e2e_is_active "$STATS" || e2e_fail "the statistics window did not come to the front"
+no_tooltip() { ! tooltip_window >/dev/null; }
+e2e_wait 5 no_tooltip || e2e_fail "a tooltip stayed after the pointer left the icon"
 
 # Right-click: the panel's own menu, drawn from the exported one; the last item is E_xit.
 host_menu()
