@@ -2,46 +2,14 @@
 // The desktop's notification area: our own StatusNotifierItem on the session bus, or Qt's
 // tray icon on an XEmbed tray, following the hosts as they come and go.
 
+#include "TrayHosts.h"
 #include "platform/api/NotifyArea.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace platform {
-
-// A watch on a tray host: it tells what it watches for as long as it lives.
-class TrayWatch {
-public:
-    virtual ~TrayWatch() = default;
-};
-
-// Where Qt's notification area looks for a host to show its entries in.
-struct TrayHosts {
-    // Makes a watch that calls `changed` once when the host there now may have gone;
-    // nullptr when there is none to watch.
-    using Watch = std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)>;
-
-    // A StatusNotifierWatcher with a host registered, on the session bus.
-    std::function<bool()> statusNotifier;
-    // An XEmbed tray manager on the screen.
-    std::function<bool()> xembed;
-    // Optional, for each kind: while the entries are on a watched host, nobody looks for
-    // hosts. XEmbed: the tray goes or another takes its place.
-    Watch watchXembed;
-    // StatusNotifierItem: the watcher's bus name loses or changes its owner, or the watcher
-    // says a host went.
-    Watch watchStatusNotifier;
-};
-
-// The kind of host the entries are shown on.
-enum class TrayKind { None, StatusNotifier, XEmbed };
-
-// The kind to show the entries on next: the current one while its host is there; else
-// whichever host is there, a StatusNotifierItem host first; else the current one, whose
-// host may come back. The current kind's probe is asked first, the other only when needed.
-TrayKind chooseTray(TrayKind current, const TrayHosts& hosts);
 
 struct TrayWaitTimes {
     // How often to look for a host: while there is none, and for one of the other kind

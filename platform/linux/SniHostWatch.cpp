@@ -1,9 +1,12 @@
 #include "SniHostWatch.h"
 
-#include <QDBusConnectionInterface>
+#include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <utility>
 
@@ -14,24 +17,42 @@ namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostUnregistered = QStringLiteral("StatusNotifierHostUnregistered");
+const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString kLocalInterface = QStringLiteral("org.freedesktop.DBus.Local");
+const QString kDisconnected = QStringLiteral("Disconnected");
+
+// A hung watcher is a host that is not there; a live one answers within milliseconds.
+constexpr int kAnswerTimeoutMs = 1000;
 
 } // namespace
 
-bool statusNotifierHostPresent(const QDBusConnection& bus)
+void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
 {
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    if (!bus.interface()->isServiceRegistered(kWatcherService).value())
-        return false;
-    // A plain property read: this runs four times a second while no host is watched, and
-    // QDBusInterface would introspect the watcher each time.
+    if (!bus.isConnected()) {
+        answer(false);
+        return;
+    }
+    // One property read straight to the watcher's name: the bus daemon answers at once when
+    // nobody owns it. QDBusInterface would introspect the watcher first, and waits.
     QDBusMessage get = QDBusMessage::createMethodCall(
         kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+    // A watcher the bus could start on demand is not there until something starts it.
+    get.setAutoStartService(false);
+    // Parented, so that a call still out when the program ends goes with it.
+    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(get, kAnswerTimeoutMs),
+                                             QCoreApplication::instance());
+    QObject::connect(call, &QDBusPendingCallWatcher::finished, call,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+                         const QDBusMessage reply = done->reply();
+                         done->deleteLater();
+                         answer(reply.type() == QDBusMessage::ReplyMessage &&
+                                !reply.arguments().isEmpty() &&
+                                qvariant_cast<QDBusVariant>(reply.arguments().front())
+                                    .variant()
+                                    .toBool());
+                     });
 }
 
 std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
@@ -40,10 +61,15 @@ std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
     if (!bus.isConnected())
         return nullptr;
     auto watch = std::make_unique<StatusNotifierHostWatch>(bus, std::move(changed));
+    if (!watch->listening())
+        return nullptr;
     // A host that went before the bus was told what to send would go unnoticed: asked once
     // more now, after the match rules, on the same connection.
-    if (!watch->listening() || !statusNotifierHostPresent(bus))
-        return nullptr;
+    QPointer<StatusNotifierHostWatch> asked = watch.get();
+    askStatusNotifierHost(bus, [asked](bool there) {
+        if (!there && asked)
+            asked->tell();
+    });
     return watch;
 }
 
@@ -56,15 +82,19 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection& bus,
 {
     connect(&m_name, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &StatusNotifierHostWatch::tell);
-    m_listening = m_bus.connect(kWatcherService, kWatcherPath, kWatcherService, kHostUnregistered,
+    // From any sender: naming the watcher's service would make Qt ask the bus for its owner
+    // and wait for the answer. A stranger's signal only makes us look again.
+    m_listening = m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostUnregistered,
                                 this, SLOT(tell()));
+    m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
 }
 
 StatusNotifierHostWatch::~StatusNotifierHostWatch()
 {
     if (m_listening)
-        m_bus.disconnect(kWatcherService, kWatcherPath, kWatcherService, kHostUnregistered, this,
+        m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
                          SLOT(tell()));
+    m_bus.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
 }
 
 void StatusNotifierHostWatch::tell()

@@ -1,8 +1,8 @@
 #pragma once
-// The StatusNotifierItem host on a bus: whether one is there, and a watch that tells when it
-// may have gone.
+// The StatusNotifierItem host on a bus: whether one is there, asked without waiting, and a
+// watch that tells when it may have gone.
 
-#include "DesktopNotifyArea.h"
+#include "TrayHosts.h"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -13,19 +13,22 @@
 
 namespace platform {
 
-// A StatusNotifierWatcher with a host registered, on bus: the test Qt makes once, when its
-// first tray icon is made, to take its own StatusNotifierItem path instead of XEmbed.
-bool statusNotifierHostPresent(const QDBusConnection& bus);
+// Whether a StatusNotifierWatcher with a host registered is on bus (TrayHosts::Probe): the
+// answer comes from the event loop, or at once when the bus is not connected. A watcher
+// that has not answered within a second is taken as no host: it is never waited for.
+void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer);
 
 // A watch on the StatusNotifierItem host on bus now (TrayHosts::watchStatusNotifier);
-// nullptr when no host is there.
+// nullptr when the bus is not connected. If the host is found gone by the time the watch
+// listens, it tells at once, from the event loop.
 std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
                                                    std::function<void()> changed);
 
 // Tells once when the StatusNotifierWatcher's bus name loses or changes its owner (a
-// restarted watcher knows no host until one registers again), or when the watcher says a
-// host went. The bus daemon sends only these, so watching costs nothing while the host
-// stays: no call, no wake-up. Made by watchStatusNotifierHost.
+// restarted watcher knows no host until one registers again), when a watcher says a host
+// went, or when the connection to the bus is lost. The bus daemon sends only these, so
+// watching costs nothing while the host stays: no call, no wake-up. Made by
+// watchStatusNotifierHost.
 class StatusNotifierHostWatch final : public QObject, public TrayWatch {
     Q_OBJECT
 
@@ -33,10 +36,10 @@ public:
     StatusNotifierHostWatch(const QDBusConnection& bus, std::function<void()> changed);
     ~StatusNotifierHostWatch() override;
 
-    // Whether the watcher's signal reaches this watch.
+    // Whether the watcher's signals reach this watch.
     bool listening() const { return m_listening; }
 
-private slots:
+public slots:
     void tell();
 
 private:

@@ -384,13 +384,17 @@ e2e_unload()
     E2E_LOAD_PIDS=()
 }
 
-# A private session bus; exports DBUS_SESSION_BUS_ADDRESS.
+# A private session bus; exports DBUS_SESSION_BUS_ADDRESS and sets BUS_PID. ADDRESS (a
+# unix:path= one) gives a bus that can be started again where it was.
 e2e_session_bus()
 {
-    local addr="$E2E_TMP/bus-address"
-    "${E2E_AS_USER[@]}" dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" \
-        >"$E2E_TMP/dbus.log" 2>&1 &
-    E2E_PIDS+=($!)
+    local addr="$E2E_TMP/bus-address" listen=()
+    [ -n "${1:-}" ] && listen=(--address="$1")
+    rm -f "$addr"
+    "${E2E_AS_USER[@]}" dbus-daemon --session "${listen[@]}" --nofork --nopidfile \
+        --print-address=3 3>"$addr" >>"$E2E_TMP/dbus.log" 2>&1 &
+    BUS_PID=$!
+    E2E_PIDS+=($BUS_PID)
     e2e_wait 20 test -s "$addr" || e2e_fail "dbus-daemon did not start"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS

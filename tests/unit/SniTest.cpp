@@ -5,7 +5,7 @@
 #include "platform/api/NotifyArea.h"
 #include "platform/forms/IconEngine.h"
 #include "platform/linux/DbusMenu.h"
-#include "platform/linux/DesktopNotifyArea.h"
+#include "platform/linux/TrayHosts.h"
 #include "platform/linux/SniItem.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,7 @@ class ChooseTrayTest : public ::testing::TestWithParam<Choice> {};
 TEST_P(ChooseTrayTest, KeepsTheCurrentHostAndTakesTheOtherKindOnlyWhenItIsGone)
 {
     const Choice& c = GetParam();
-    TrayHosts hosts;
-    hosts.statusNotifier = [&c] { return c.statusNotifier; };
-    hosts.xembed = [&c] { return c.xembed; };
-    EXPECT_EQ(chooseTray(c.current, hosts), c.next);
+    EXPECT_EQ(chooseTray(c.current, TrayHostsFound {c.statusNotifier, c.xembed}), c.next);
 }
 
 constexpr auto None = TrayKind::None;
@@ -61,31 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice {"XEmbedGoneSniCame", XEmbed, true, false, Sni},
                       Choice {"XEmbedGoneNothingElseWaits", XEmbed, false, false, XEmbed}),
     [](const auto& kind) { return std::string(kind.param.name); });
-
-TEST(ChooseTrayTest, AsksTheCurrentHostFirstAndTheOtherOnlyWhenNeeded)
-{
-    int sniAsked = 0;
-    int xembedAsked = 0;
-    TrayHosts hosts;
-    hosts.statusNotifier = [&] {
-        ++sniAsked;
-        return true;
-    };
-    hosts.xembed = [&] {
-        ++xembedAsked;
-        return true;
-    };
-    EXPECT_EQ(chooseTray(TrayKind::XEmbed, hosts), TrayKind::XEmbed);
-    EXPECT_EQ(sniAsked, 0);
-    EXPECT_EQ(xembedAsked, 1);
-    EXPECT_EQ(chooseTray(TrayKind::StatusNotifier, hosts), TrayKind::StatusNotifier);
-    EXPECT_EQ(sniAsked, 1);
-    EXPECT_EQ(xembedAsked, 1);
-    // A platform without XEmbed (Wayland) has no probe for it.
-    hosts.xembed = nullptr;
-    hosts.statusNotifier = [] { return false; };
-    EXPECT_EQ(chooseTray(TrayKind::StatusNotifier, hosts), TrayKind::StatusNotifier);
-}
 
 TEST(SniPixmapTest, ArgbNotPremultipliedInNetworkByteOrderRowByRow)
 {

@@ -25,10 +25,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,6 +60,12 @@ NOTIFYICONDATA entry(const char* tip)
     return data;
 }
 
+// A probe that answers at once with the flag's value then.
+TrayHosts::Probe answering(const bool& there)
+{
+    return [&there](const TrayHosts::Answer& answer) { answer(there); };
+}
+
 class NotifyAreaHostTest : public ::testing::Test {
 protected:
     NotifyAreaHostTest()
@@ -68,8 +77,8 @@ protected:
     std::unique_ptr<INotifyArea> makeArea()
     {
         TrayHosts hosts;
-        hosts.xembed = [this] { return xembed; };
-        hosts.statusNotifier = [this] { return statusNotifier; };
+        hosts.xembed = answering(xembed);
+        hosts.statusNotifier = answering(statusNotifier);
         return MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms});
     }
 
@@ -255,8 +264,14 @@ TrayHosts watchedHosts(WatchCounts& counts, const bool& statusNotifier, const bo
         };
     };
     TrayHosts hosts;
-    hosts.xembed = [&counts, &xembed] { return ++counts.asked, xembed; };
-    hosts.statusNotifier = [&counts, &statusNotifier] { return ++counts.asked, statusNotifier; };
+    const auto counted = [&counts](const bool& there) {
+        return [&counts, &there](const TrayHosts::Answer& answer) {
+            ++counts.asked;
+            answer(there);
+        };
+    };
+    hosts.xembed = counted(xembed);
+    hosts.statusNotifier = counted(statusNotifier);
     hosts.watchXembed = watchOf(counts.xembed, xembed);
     hosts.watchStatusNotifier = watchOf(counts.statusNotifier, statusNotifier);
     return hosts;
@@ -408,6 +423,15 @@ INSTANTIATE_TEST_SUITE_P(
         SniChange {"HostGoneNothingElse", false, false, TrayKind::StatusNotifier, true}),
     [](const auto& change) { return std::string(change.param.name); });
 
+// What askStatusNotifierHost answers, waited for in the event loop; none within 3 s: nullopt.
+std::optional<bool> hostThere(const QDBusConnection& bus)
+{
+    std::optional<bool> answer;
+    askStatusNotifierHost(bus, [&answer](bool there) { answer = there; });
+    runUntil(3000, [&answer] { return answer.has_value(); });
+    return answer;
+}
+
 // A private session bus with our stand-in StatusNotifierWatcher on it, a host registered.
 class StatusNotifierBusTest : public ::testing::Test {
 protected:
@@ -473,15 +497,53 @@ protected:
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
-TEST_F(StatusNotifierBusTest, NoWatchWithoutAHost)
+TEST_F(StatusNotifierBusTest, AWatchMadeWhenTheHostIsGoneTellsAtOnce)
 {
-    ASSERT_TRUE(statusNotifierHostPresent(m_bus));
+    ASSERT_EQ(hostThere(m_bus), true);
     m_watcher->write("host gone\n");
-    ASSERT_TRUE(runUntil(3000, [this] { return !statusNotifierHostPresent(m_bus); }));
-    EXPECT_EQ(watchStatusNotifierHost(m_bus, [] {}), nullptr);
-    m_watcher->terminate();
-    ASSERT_TRUE(m_watcher->waitForFinished(5000));
-    EXPECT_EQ(watchStatusNotifierHost(m_bus, [] {}), nullptr);
+    ASSERT_TRUE(runUntil(3000, [this] { return hostThere(m_bus) == false; }));
+    for (const bool watcherRuns : {true, false}) {
+        if (!watcherRuns) {
+            m_watcher->terminate();
+            ASSERT_TRUE(m_watcher->waitForFinished(5000));
+        }
+        int told = 0;
+        const auto watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+        ASSERT_NE(watch, nullptr);
+        EXPECT_EQ(told, 0) << "told inside the call that made it";
+        EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; })) << "watcher runs " << watcherRuns;
+    }
+}
+
+// A watcher that owns its name and never answers (stopped) is asked without waiting, and
+// taken as no host within the answer's time limit; asked again, it holds no call of ours
+// back.
+TEST_F(StatusNotifierBusTest, AHungWatcherIsNeverWaitedFor)
+{
+    ASSERT_EQ(hostThere(m_bus), true);
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_watcher->processId()), SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<bool> answer;
+    askStatusNotifierHost(m_bus, [&answer](bool there) { answer = there; });
+    EXPECT_LT(clock.elapsed(), 100) << "the ask waited for the watcher";
+    EXPECT_FALSE(answer.has_value());
+    // The event loop goes on meanwhile: a 50 ms timer keeps its pace.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    ASSERT_TRUE(runUntil(3000, [&answer] { return answer.has_value(); }));
+    EXPECT_EQ(answer, false);
+    EXPECT_GE(ticks, clock.elapsed() / 50 - 3) << "the event loop stood still";
+    // A watch made now is not held up either, and says the host is not to be counted on.
+    int told = 0;
+    clock.restart();
+    const auto watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+    EXPECT_LT(clock.elapsed(), 100) << "making the watch waited for the watcher";
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; }));
+    ::kill(static_cast<pid_t>(m_watcher->processId()), SIGCONT);
 }
 
 // Ways for the host to go, or for another watcher (that knows no host yet) to take over.
@@ -497,7 +559,7 @@ class HostGoingTest : public StatusNotifierBusTest,
 
 TEST_P(HostGoingTest, TheWatchTellsOnce)
 {
-    ASSERT_TRUE(statusNotifierHostPresent(m_bus));
+    ASSERT_EQ(hostThere(m_bus), true);
     int told = 0;
     std::unique_ptr<TrayWatch> watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
     ASSERT_NE(watch, nullptr);

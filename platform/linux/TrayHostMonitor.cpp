@@ -1,0 +1,113 @@
+#include "TrayHostMonitor.h"
+
+#include <utility>
+
+namespace platform {
+
+TrayHostMonitor::TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll, Found found)
+    : m_hosts(std::move(hosts)), m_found(std::move(found))
+{
+    m_poll.setInterval(poll);
+    QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
+}
+
+TrayHostMonitor::~TrayHostMonitor() = default;
+
+void TrayHostMonitor::look()
+{
+    if (m_due > 0) {
+        m_again = true;
+        return;
+    }
+    ++*m_look;
+    m_answers = {};
+    // One more than the probes, so that answers given at once cannot end the look early.
+    m_due = 3;
+    ask(m_hosts.statusNotifier, &TrayHostsFound::statusNotifier);
+    ask(m_hosts.xembed, &TrayHostsFound::xembed);
+    answered();
+}
+
+void TrayHostMonitor::ask(const TrayHosts::Probe& probe, bool TrayHostsFound::*field)
+{
+    if (!probe) {
+        answered();
+        return;
+    }
+    probe([this, field, look = *m_look, alive = std::weak_ptr<int>(m_look)](bool there) {
+        const auto current = alive.lock();
+        if (!current || *current != look || m_due == 0)
+            return;
+        m_answers.*field = there;
+        answered();
+    });
+}
+
+void TrayHostMonitor::answered()
+{
+    if (--m_due > 0)
+        return;
+    const TrayHostsFound found = m_answers;
+    const auto alive = std::weak_ptr<int>(m_look);
+    m_found(found);
+    // The area may have stopped or gone on what it was told.
+    if (alive.expired() || !m_again)
+        return;
+    m_again = false;
+    look();
+}
+
+void TrayHostMonitor::settle(TrayKind kind, TrayHostsFound found)
+{
+    if (m_watch && m_watchedKind != kind)
+        m_watch.reset();
+    const bool there = (kind == TrayKind::StatusNotifier && found.statusNotifier) ||
+                       (kind == TrayKind::XEmbed && found.xembed);
+    const TrayHosts::Watch* watch = kind == TrayKind::StatusNotifier ? &m_hosts.watchStatusNotifier
+                                    : kind == TrayKind::XEmbed      ? &m_hosts.watchXembed
+                                                                    : nullptr;
+    // A host that the last look did not find is not watched.
+    if (!m_watch && there && watch && *watch) {
+        m_watch = (*watch)([this] { changed(); });
+        m_watchedKind = kind;
+    }
+    if (m_watch)
+        m_poll.stop();
+    else if (!m_poll.isActive())
+        m_poll.start();
+}
+
+void TrayHostMonitor::stop()
+{
+    m_poll.stop();
+    m_watch.reset();
+    ++*m_look;
+    m_due = 0;
+    m_again = false;
+}
+
+// Called from inside Qt's event or D-Bus handling: the watch is dropped and the hosts looked
+// at from the event loop. Until then, and until the look settles, the hosts are looked for.
+void TrayHostMonitor::changed()
+{
+    m_poll.start();
+    QTimer::singleShot(0, &m_poll, [this] {
+        m_watch.reset();
+        look();
+    });
+}
+
+TrayKind chooseTray(TrayKind current, TrayHostsFound found)
+{
+    if (current == TrayKind::StatusNotifier && found.statusNotifier)
+        return current;
+    if (current == TrayKind::XEmbed && found.xembed)
+        return current;
+    if (found.statusNotifier)
+        return TrayKind::StatusNotifier;
+    if (found.xembed)
+        return TrayKind::XEmbed;
+    return current;
+}
+
+} // namespace platform
