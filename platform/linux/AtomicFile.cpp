@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -199,7 +200,9 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& pro
             return std::nullopt;
         }
         next.resize(static_cast<std::size_t>(size));
-        at = next.front() == '/' ? next : DirectoryOf(at) + "/" + next;
+        if (next.front() != '/')
+            next.insert(0, DirectoryOf(at).append("/"));
+        at = std::move(next);
     }
     if (at == path)
         return path;
