@@ -1,10 +1,14 @@
 #include "AtomicFile.h"
 
+#include "WriteRules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -24,6 +28,8 @@ bool writeAll(int fd, const std::string& data)
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
@@ -37,8 +43,10 @@ bool makeDirectories(const std::string& dir)
     if (dir.empty())
         return true;
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0)
+    if (::stat(dir.c_str(), &st) == 0) {
+        errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     const std::size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeDirectories(dir.substr(0, slash)))
         return false;
@@ -72,19 +80,19 @@ bool ownGroup(gid_t gid)
     return true;
 }
 
-// A directory the settings may be written to: the user's own, and no one else may create,
-// remove or rename files in it, except in a sticky one where they cannot touch ours.
-bool safeDirectory(const std::string& dir)
+// Why the settings may not be written in dir, "" when they may.
+std::string directoryProblem(const std::string& dir)
 {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if (st.st_mode & S_ISVTX)
-        return true;
-    if (st.st_mode & S_IWOTH)
-        return false;
-    return !(st.st_mode & S_IWGRP) || ownGroup(st.st_gid);
+    if (::stat(dir.c_str(), &st) != 0)
+        return "the folder " + dir + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode))
+        return dir + " is not a folder";
+    return DirectoryRefusal(dir, {st.st_uid, st.st_gid, st.st_mode, ownGroup(st.st_gid)},
+                            ::geteuid());
 }
+
+std::string errorText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // The temporary file of a write of name: "." + name + "." + mkostemp's six letters or digits.
 bool isTemporaryOf(std::string_view entry, std::string_view name)
@@ -152,50 +160,100 @@ std::int64_t NowNanoseconds()
     return Nanoseconds(t);
 }
 
-bool MakeSafeDirectory(const std::string& dir)
+bool MakeSafeDirectory(const std::string& dir, std::string& problem)
 {
-    return makeDirectories(dir) && safeDirectory(dir);
+    if (!makeDirectories(dir)) {
+        problem = errorText("cannot make the folder " + dir);
+        return false;
+    }
+    problem = directoryProblem(dir);
+    return problem.empty();
 }
 
-std::optional<std::string> WriteTarget(const std::string& path)
+std::optional<std::string> WriteTarget(const std::string& path, std::string& problem)
 {
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) != 0 || !S_ISLNK(linkInfo.st_mode))
+    constexpr int kMaxLinks = 40; // as the kernel's own limit
+    std::string at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                break; // a link's target not made yet
+            problem = errorText(at);
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode))
+            break;
+        if (hops == kMaxLinks) {
+            problem = "too many links from " + path;
+            return std::nullopt;
+        }
+        problem = LinkRefusal(at, info.st_uid, ::geteuid());
+        if (!problem.empty())
+            return std::nullopt;
+        std::string next(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(at.c_str(), next.data(), next.size());
+        if (size < 0 || static_cast<std::size_t>(size) >= next.size()) {
+            if (size >= 0)
+                errno = ENAMETOOLONG;
+            problem = errorText("cannot read the link " + at);
+            return std::nullopt;
+        }
+        next.resize(static_cast<std::size_t>(size));
+        if (next.front() != '/')
+            next.insert(0, DirectoryOf(at).append("/"));
+        at = std::move(next);
+    }
+    if (at == path)
         return path;
-    if (linkInfo.st_uid != ::geteuid())
+
+    const std::string name = BaseName(at);
+    if (name.empty() || name == "." || name == "..") {
+        problem = "the link " + path + " leads to a folder";
         return std::nullopt;
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
+    }
+    // The folder as it really is, so that the safety check and the write see the same one.
+    char* real = ::realpath(DirectoryOf(at).c_str(), nullptr);
+    if (!real) {
+        problem = errorText("the folder " + DirectoryOf(at) + " of the link's target " + at);
         return std::nullopt;
-    std::string target = real;
+    }
+    const std::string dir = real;
     std::free(real);
-    if (!safeDirectory(DirectoryOf(target)))
+    problem = directoryProblem(dir);
+    if (!problem.empty())
         return std::nullopt;
-    return target;
+    return (dir == "/" ? "" : dir) + "/" + name;
 }
 
 bool ReplaceFile(const std::string& target, const std::string& bytes, const struct stat* keep,
                  const std::function<bool(const std::string& tempPath)>& beforeRename,
-                 struct stat& written)
+                 struct stat& written, std::string& problem)
 {
+    problem.clear();
     const std::string dir = DirectoryOf(target);
     std::string tempPath = dir + "/." + BaseName(target) + ".XXXXXX";
     const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        problem = errorText("cannot create a temporary file in " + dir);
         return false;
-    bool ok = ::fchmod(fd, keep ? keep->st_mode & 07777 : 0600) == 0;
+    }
+    if (::fchmod(fd, keep ? keep->st_mode & 07777 : 0600) != 0)
+        problem = errorText("cannot set the permissions of " + tempPath);
     // Run as root, the owner is kept too: best effort, failing that the file becomes root's
     // with the old permissions.
-    if (ok && keep && ::geteuid() == 0) {
+    if (problem.empty() && keep && ::geteuid() == 0) {
         [[maybe_unused]] const bool ownerKept = ::fchown(fd, keep->st_uid, keep->st_gid) == 0;
     }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &written) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && beforeRename && !beforeRename(tempPath))
-        ok = false;
-    if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
+    if (problem.empty() && (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &written) != 0))
+        problem = errorText("cannot write " + tempPath);
+    if (::close(fd) != 0 && problem.empty())
+        problem = errorText("cannot write " + tempPath);
+    if (problem.empty() && beforeRename && !beforeRename(tempPath))
+        problem = "the write was stopped before the rename";
+    if (problem.empty() && ::rename(tempPath.c_str(), target.c_str()) != 0)
+        problem = errorText("cannot replace " + target);
+    if (!problem.empty()) {
         ::unlink(tempPath.c_str());
         return false;
     }

@@ -1,11 +1,15 @@
 #include "FileProfile.h"
 
 #include "AtomicFile.h"
+#include "WriteRules.h"
 #include "platform/base/FileRead.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +32,28 @@ bool sameState(const struct stat& a, const struct stat& b)
 bool settledAt(const struct stat& info, std::int64_t readAt)
 {
     return Nanoseconds(info.st_ctim) + std::int64_t {kProfileSettleMs} * 1'000'000 < readAt;
+}
+
+// Why the file at path, which exists, gives no settings to keep.
+std::string unreadable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return path + ": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return path + " is not a regular file";
+    if (st.st_size > kMaxProfileSize)
+        return path + " is larger than 1 MiB: not a settings file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return path + " cannot be read";
+    }
+    const std::string error = std::strerror(errno);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return path + " cannot be read: " + error + " (owned by " + DescribeUser(st.st_uid) +
+           ", mode " + mode + ")";
 }
 
 } // namespace
@@ -109,32 +135,58 @@ std::optional<std::string> FileProfile::readString(const std::string& section,
 bool FileProfile::writeString(const std::string& section, const std::string& key,
                               const std::string& value, const std::string& fileName)
 {
-    if (fileName.empty() || fileName.back() == '/')
-        return false;
     const std::string path = pathFor(fileName);
-    if (!MakeSafeDirectory(DirectoryOf(path)))
+    const auto refuse = [&](const std::string& why) {
+        say("cannot save settings to " + path + ": " + why);
         return false;
-    const std::optional<std::string> target = WriteTarget(path);
+    };
+    if (fileName.empty() || fileName.back() == '/')
+        return refuse("no file name");
+    std::string problem;
+    if (!MakeSafeDirectory(DirectoryOf(path), problem))
+        return refuse(problem);
+    const std::optional<std::string> target = WriteTarget(path, problem);
     if (!target)
-        return false;
+        return refuse(problem);
 
     const Load existing = load(*target);
     if (existing == Load::Failed)
-        return false;
+        return refuse(unreadable(*target));
     const struct stat* keep = existing == Load::Ok ? &m_parsed->info : nullptr;
-    // The rename would replace a file the user made read-only; honour the mark (also for root).
-    if (keep && ((keep->st_mode & 0222) == 0 || ::access(target->c_str(), W_OK) != 0))
-        return false;
+    std::string note;
+    if (keep) {
+        const FileRule rule = ExistingFileRule(*target,
+                                               {keep->st_uid, keep->st_mode, keep->st_nlink,
+                                                ::access(target->c_str(), W_OK) == 0 ? 0 : errno},
+                                               ::geteuid());
+        if (!rule.write)
+            return refuse(rule.text);
+        note = rule.text;
+    }
 
     std::optional<std::string> updated = keep ? m_parsed->index.set(section, key, value)
                                               : profile::setValue({}, section, key, value);
-    if (!updated || static_cast<std::int64_t>(updated->size()) > kMaxProfileSize)
-        return false;
+    if (!updated)
+        return refuse("[" + section + "] " + key + " cannot be written as an INI line");
+    if (static_cast<std::int64_t>(updated->size()) > kMaxProfileSize)
+        return refuse("the file would grow past 1 MiB");
     struct stat written {};
-    if (!ReplaceFile(*target, *updated, keep, beforeRename, written))
-        return false;
+    if (!ReplaceFile(*target, *updated, keep, beforeRename, written, problem))
+        return refuse(problem);
     remember(*target, written, std::move(*updated));
+    if (!note.empty())
+        say("settings saved to " + path + " " + note);
     return true;
+}
+
+void FileProfile::say(const std::string& line) const
+{
+    if (report) {
+        report(line);
+        return;
+    }
+    std::fprintf(stderr, "quorvane: %s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void FileProfile::remember(const std::string& path, const struct stat& written, std::string text)

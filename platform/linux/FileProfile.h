@@ -51,6 +51,11 @@ public:
     // false stops the write there, as a crash or power cut would.
     std::function<bool(const std::string& tempPath)> beforeRename;
 
+    // Where the one-line reason of a refused write goes, and the note on a write that did more
+    // than change the text (a hard link broken, the file made the user's): stderr, unless a
+    // test takes the lines.
+    std::function<void(const std::string& line)> report;
+
     // Test seam: how many times a file's text has been parsed.
     std::size_t parseCount() const { return m_parses; }
 
@@ -63,6 +68,9 @@ private:
     // Takes the text just written as the parse of the file at path, when the file there is
     // still the one written.
     void remember(const std::string& path, const struct stat& written, std::string text);
+
+    // One line to the user, through report.
+    void say(const std::string& line) const;
 
     std::string m_directory;
     std::unique_ptr<Parsed> m_parsed;

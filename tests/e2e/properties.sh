@@ -109,6 +109,9 @@ BOX=$(e2e_wait_output 10 error_box) || e2e_fail "no error box titled Quorvane"
 text=$(window_text "$BOX")
 grep -qF "Unable to write to QUORVANE.INI." <<<"$text" ||
     e2e_fail "the error box does not say Unable to write to QUORVANE.INI.: $text"
+# The box keeps its text; standard error says which file and why, in one line.
+grep -qF "quorvane: cannot save settings to $ini: $ini is read-only (mode 0" "$E2E_TMP/app.log" ||
+    e2e_fail "stderr does not say why the save was refused: $(cat "$E2E_TMP/app.log")"
 [ -d "$SHOTS" ] && e2e_screenshot "$SHOTS/props-write-error.png"
 xdotool key Return
 e2e_wait 10 no_error_box || e2e_fail "the error box did not close"

@@ -3,6 +3,7 @@
 #include "platform/api/PrivateProfile.h"
 #include "platform/base/Exceptions.h"
 #include "platform/linux/FileProfile.h"
+#include "platform/linux/WriteRules.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
 
@@ -10,14 +11,19 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -224,6 +230,125 @@ TEST(ProfileText, RefusesWhatWouldNotReadBack)
             << b.section << "/" << b.key << "=" << b.value;
 }
 
+// The rules of where a settings write may go, from the facts a stat() gives. Users are
+// 1000 (the user), 0 (root) and 2000 (someone else); gid 100 a shared group.
+TEST(WriteRules, Directories)
+{
+    const struct {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool privateGroup;
+        uid_t me;
+        const char* why; // "" when files may be written there
+    } cases[] = {
+        {1000, 1000, 0700, true, 1000, ""},
+        {1000, 1000, 0755, false, 1000, ""},
+        {1000, 1000, 0770, true, 1000, ""}, // the user's private group
+        {1000, 100, 0770, false, 1000, "is writable by group "},
+        {1000, 100, 02775, false, 1000, "is writable by group "},
+        {1000, 1000, 0777, true, 1000, "is writable by everyone (mode 0777)"},
+        {1000, 1000, 0702, true, 1000, "is writable by everyone (mode 0702)"},
+        {1000, 1000, 01777, false, 1000, ""}, // sticky: no one else can touch our files
+        {1000, 100, 01770, false, 1000, ""},
+        {0, 0, 0755, false, 1000, "is owned by root (uid 0), not by you"},
+        {0, 0, 01777, false, 1000, "is owned by root (uid 0), not by you"},
+        {2000, 100, 0700, false, 1000, "uid 2000"},
+        {0, 0, 0700, true, 0, ""},
+        {1000, 1000, 0700, true, 0, "uid 1000"}, // root too writes only into its own folders
+    };
+    for (const auto& c : cases) {
+        const std::string why =
+            platform::DirectoryRefusal("/d", {c.owner, c.group, c.mode, c.privateGroup}, c.me);
+        SCOPED_TRACE(why);
+        if (c.why[0] == '\0') {
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_EQ(why.rfind("the folder /d ", 0), 0u);
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.why;
+        }
+    }
+    EXPECT_NE(platform::DirectoryRefusal("/d", {1000, 100, 0770, false}, 1000).find("(gid 100)"),
+              std::string::npos);
+}
+
+TEST(WriteRules, Links)
+{
+    const struct {
+        uid_t owner;
+        uid_t me;
+        bool followed;
+    } cases[] = {
+        {1000, 1000, true}, {0, 1000, true}, {2000, 1000, false}, {0, 0, true}, {1000, 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::string why = platform::LinkRefusal("/l", c.owner, c.me);
+        EXPECT_EQ(why.empty(), c.followed) << c.owner << " " << c.me << ": " << why;
+        if (!c.followed) {
+            EXPECT_EQ(why, "the link /l is owned by " + platform::DescribeUser(c.owner) +
+                               "; only your own links and root's are followed");
+        }
+    }
+}
+
+TEST(WriteRules, ExistingFiles)
+{
+    const std::string newFile = "as a new file of yours: the old one was owned by root (uid 0)";
+    const struct {
+        const char* what;
+        platform::FileFacts facts;
+        uid_t me;
+        bool write;
+        std::string text; // why not, or the note on the write
+    } cases[] = {
+        {"ours", {1000, 0644, 1, 0}, 1000, true, ""},
+        {"ours, read-only", {1000, 0444, 1, EACCES}, 1000, false, "/f is read-only (mode 0444)"},
+        {"ours, no write for us",
+         {1000, 0464, 1, EACCES},
+         1000,
+         false,
+         "/f is read-only (mode 0464)"},
+        {"ours, read-only mount",
+         {1000, 0644, 1, EROFS},
+         1000,
+         false,
+         "/f is on a read-only file system"},
+        {"ours, immutable",
+         {1000, 0644, 1, EPERM},
+         1000,
+         false,
+         "/f is not writable: Operation not permitted"},
+        {"root's", {0, 0644, 1, EACCES}, 1000, true, newFile},
+        {"root's, group-writable for us", {0, 0664, 1, 0}, 1000, true, newFile},
+        {"root's, read-only", {0, 0444, 1, EACCES}, 1000, false, "/f is read-only (mode 0444)"},
+        {"root's, read-only mount",
+         {0, 0644, 1, EROFS},
+         1000,
+         false,
+         "/f is on a read-only file system"},
+        {"run as root, the user's", {1000, 0644, 1, 0}, 0, true, ""}, // owner kept
+        {"run as root, read-only", {1000, 0444, 1, 0}, 0, false, "/f is read-only (mode 0444)"},
+        {"hard-linked",
+         {1000, 0600, 3, 0},
+         1000,
+         true,
+         "as a new file: it had 3 hard links, and the other names keep the old settings (a save "
+         "replaces the file whole; link it symbolically to share it)"},
+        {"root's, hard-linked",
+         {0, 0644, 2, EACCES},
+         1000,
+         true,
+         newFile + "; it had 2 hard links, and the other names keep the old settings (a save "
+                   "replaces the file whole; link it symbolically to share it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::FileRule rule = platform::ExistingFileRule("/f", c.facts, c.me);
+        EXPECT_EQ(rule.write, c.write);
+        EXPECT_EQ(rule.text, c.text);
+    }
+}
+
 class ProfileFiles : public ::testing::Test {
 protected:
     TempDir tmp;
@@ -271,19 +396,45 @@ QStringList strayFiles(const std::string& dir)
     return names;
 }
 
-// Runs body in a child process and returns whether it returned true. Root passes every
-// permission check, so as root the child runs as "nobody" for the permission cases.
-bool inChild(const std::function<bool()>& body, bool dropRoot)
+// Runs body in a child process and returns whether it returned true; what the child wrote to
+// stderr goes to err. Root passes every permission check, so as root the child runs as "nobody"
+// for the permission cases.
+bool inChild(const std::function<bool()>& body, bool dropRoot, std::string* err = nullptr)
 {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return false;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (dropRoot && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        if (dropRoot && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         ::_exit(body() ? 0 : 1);
     }
+    ::close(pipeFds[1]);
+    std::string text;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    if (err)
+        *err = text;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The one line a refused write of path puts on stderr: which file, then why.
+void expectRefusalLine(const std::string& err, const std::string& path, const std::string& why)
+{
+    const std::string head = "quorvane: cannot save settings to " + path + ": ";
+    EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+    EXPECT_NE(err.find(why), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n');
 }
 
 // The write fails with the settings error, and the file and directory are as before.
@@ -325,7 +476,11 @@ TEST_F(FailedWrites, InterruptedBeforeTheRename)
         seen = readAll(temp);
         return false;
     };
+    std::vector<std::string> lines;
+    files.report = [&](const std::string& line) { lines.push_back(line); };
     EXPECT_TRUE(writeRaisesTheError(files));
+    EXPECT_EQ(lines, std::vector<std::string> {"cannot save settings to " + path +
+                                               ": the write was stopped before the rename"});
     // The new text was complete in the temporary file; the old file was never touched.
     EXPECT_EQ(seen, "; hand-made\n[Settings]\nStyle=2\nFrequency=4\n");
     expectUnchanged();
@@ -338,7 +493,9 @@ TEST_F(FailedWrites, InterruptedBeforeTheRename)
 TEST_F(FailedWrites, ReadOnlyFile)
 {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_TRUE(writeRaisesTheError(files));
+    std::string err;
+    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, false, &err));
+    expectRefusalLine(err, path, "is read-only (mode 0444)");
     expectUnchanged();
 }
 
@@ -351,7 +508,9 @@ TEST_F(FailedWrites, FileOfAnotherUser)
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to write as another user";
-    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true));
+    std::string err;
+    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true, &err));
+    expectRefusalLine(err, path, "the folder " + dir + " is owned by root (uid 0), not by you");
     expectUnchanged();
 }
 
@@ -361,7 +520,12 @@ TEST_F(FailedWrites, UnwritableDirectory)
     ASSERT_EQ(::chmod((tmp.path() + "/config").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true));
+    std::string err;
+    EXPECT_TRUE(inChild([this] { return writeRaisesTheError(files); }, true, &err));
+    expectRefusalLine(err, path,
+                      ::geteuid() == 0
+                          ? "the folder " + dir + " is owned by root (uid 0)"
+                          : "cannot create a temporary file in " + dir + ": Permission denied");
     ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
     expectUnchanged();
 }
@@ -369,13 +533,39 @@ TEST_F(FailedWrites, UnwritableDirectory)
 TEST_F(FailedWrites, DiskFull)
 {
     // A file size limit makes the temporary file's write fail half-way, as a full disk does.
+    std::string err;
     EXPECT_TRUE(inChild(
         [this] {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit {16, 16};
             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && writeRaisesTheError(files);
         },
-        false));
+        false, &err));
+    expectRefusalLine(err, path, ": File too large");
+    expectUnchanged();
+}
+
+TEST_F(FailedWrites, ReadOnlyBindMountOverTheFile)
+{
+    // A child in its own mount namespace binds the file read-only over itself.
+    std::string err;
+    const bool raised = inChild(
+        [this] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                        nullptr) != 0) {
+                std::fputs("no mount namespace\n", stderr);
+                ::_exit(4);
+            }
+            return writeRaisesTheError(files);
+        },
+        false, &err);
+    if (!raised && err == "no mount namespace\n")
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_TRUE(raised);
+    expectRefusalLine(err, path, "is on a read-only file system");
     expectUnchanged();
 }
 
@@ -414,6 +604,211 @@ TEST_F(ProfileFiles, LinkedFileStaysALink)
     EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "2");
 }
 
+TEST_F(ProfileFiles, DanglingLinkIsWrittenThrough)
+{
+    // A dotfiles manager links the settings file before there is one to link to.
+    ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI")); // makes the dir
+    const std::string dotfiles = tmp.path() + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    const std::string real = dotfiles + "/quorvane.ini";
+    const struct {
+        const char* what;
+        std::string link;    // what the settings path points to
+        std::string between; // a second link that path leads through, to link
+    } cases[] = {
+        {"absolute", real, ""},
+        {"relative", "../../dotfiles/quorvane.ini", ""},
+        {"through a second link", dotfiles + "/hop", real},
+    };
+    std::vector<std::string> lines;
+    files.report = [&](const std::string& line) { lines.push_back(line); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path.c_str());
+        ::unlink(real.c_str());
+        ::unlink((dotfiles + "/hop").c_str());
+        ASSERT_EQ(::symlink(c.link.c_str(), path.c_str()), 0);
+        if (!c.between.empty()) {
+            ASSERT_EQ(::symlink(c.between.c_str(), c.link.c_str()), 0);
+        }
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), std::nullopt);
+
+        EXPECT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+        EXPECT_EQ(readAll(real), "[Settings]\nStyle=2\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(files.readString("Settings", "Style", "QUORVANE.INI"), "2");
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(QDir(QString::fromStdString(dotfiles))
+                      .entryList(QDir::Hidden | QDir::Files | QDir::System)
+                      .size(),
+                  c.between.empty() ? 1 : 2);
+    }
+
+    // Into a folder that does not exist, or a loop: refused, saying so.
+    const struct {
+        const char* what;
+        std::string link;
+        std::string why;
+    } refused[] = {
+        {"missing folder", dotfiles + "/gone/quorvane.ini",
+         "the folder " + dotfiles + "/gone of the link's target " + dotfiles +
+             "/gone/quorvane.ini: No such file or directory"},
+        {"loop", path, "too many links from " + path},
+        {"a folder", dotfiles + "/", "the link " + path + " leads to a folder"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        ::unlink(path.c_str());
+        ASSERT_EQ(::symlink(c.link.c_str(), path.c_str()), 0);
+        lines.clear();
+        EXPECT_FALSE(files.writeString("Settings", "Style", "3", "QUORVANE.INI"));
+        EXPECT_EQ(lines,
+                  std::vector<std::string> {"cannot save settings to " + path + ": " + c.why});
+        EXPECT_TRUE(strayFiles(dir).isEmpty());
+    }
+}
+
+TEST_F(ProfileFiles, LinkedConfigFolder)
+{
+    // ~/.config itself a link into a dotfiles tree.
+    const std::string realConfig = tmp.path() + "/dotfiles-config";
+    ASSERT_EQ(::mkdir(realConfig.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(realConfig.c_str(), (tmp.path() + "/config").c_str()), 0);
+    ASSERT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+    EXPECT_EQ(readAll(realConfig + "/quorvane/QUORVANE.INI"), "[Settings]\nStyle=2\n");
+    EXPECT_TRUE(strayFiles(dir).isEmpty());
+}
+
+TEST_F(ProfileFiles, HardLinkedFileIsReplacedWithANote)
+{
+    // An atomic save makes a new file: the other name keeps the old text, and the user is told.
+    ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+    const std::string other = tmp.path() + "/hard.ini";
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    std::vector<std::string> lines;
+    files.report = [&](const std::string& line) { lines.push_back(line); };
+
+    ASSERT_TRUE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
+    EXPECT_EQ(readAll(path), "[Settings]\nStyle=2\n");
+    EXPECT_EQ(readAll(other), "[Settings]\nStyle=1\n");
+    EXPECT_EQ(lines, std::vector<std::string> {
+                         "settings saved to " + path +
+                         " as a new file: it had 2 hard links, and the other names keep the old "
+                         "settings (a save replaces the file whole; link it symbolically to share "
+                         "it)"});
+    lines.clear();
+    ASSERT_TRUE(files.writeString("Settings", "Style", "3", "QUORVANE.INI"));
+    EXPECT_TRUE(lines.empty());
+}
+
+// As root: the settings folder is handed to "nobody", who then saves in a child.
+class OtherUsersFiles : public ProfileFiles {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to make files of another user";
+        ASSERT_TRUE(files.writeString("Settings", "Style", "1", "QUORVANE.INI"));
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+        giveToNobody(tmp.path() + "/config");
+        giveToNobody(dir);
+    }
+
+    static void giveToNobody(const std::string& p)
+    {
+        ASSERT_EQ(::lchown(p.c_str(), kNobody, kNobody), 0) << p;
+    }
+
+    // Saves Style=2 as nobody: whether it went through, and what went to stderr.
+    bool saveAsNobody(std::string& err)
+    {
+        return inChild(
+            [this] { return files.writeString("Settings", "Style", "2", "QUORVANE.INI"); }, true,
+            &err);
+    }
+
+    static uid_t ownerOf(const std::string& p)
+    {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_uid : 12345;
+    }
+
+    static constexpr uid_t kNobody = 65534;
+    const std::string before = "; by sudo\n[Settings]\nStyle=1\n";
+};
+
+TEST_F(OtherUsersFiles, RootsFileInTheUsersFolder)
+{
+    // "sudo vi" left the file root's: replaced by a file of the user's, as an editor does,
+    // unless root's mode says read-only or the user cannot read what the file holds.
+    const struct {
+        mode_t mode;
+        std::string why; // empty: saved
+    } cases[] = {
+        {0644, ""},
+        {0664, ""},
+        {0444, "is read-only (mode 0444)"},
+        {0600, "cannot be read: Permission denied (owned by root (uid 0), mode 0600)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ::unlink(path.c_str());
+        writeAll(path, before);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        std::string err;
+        const bool saved = saveAsNobody(err);
+        EXPECT_EQ(saved, c.why.empty());
+        EXPECT_TRUE(strayFiles(dir).isEmpty()) << strayFiles(dir).join(' ').toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.why.empty()) {
+            EXPECT_EQ(readAll(path), "; by sudo\n[Settings]\nStyle=2\n");
+            EXPECT_EQ(st.st_uid, kNobody);
+            EXPECT_EQ(err, "quorvane: settings saved to " + path +
+                               " as a new file of yours: the old one was owned by root (uid 0)\n");
+        } else {
+            EXPECT_EQ(readAll(path), before);
+            EXPECT_EQ(st.st_uid, 0u);
+            expectRefusalLine(err, path, path + " " + c.why);
+        }
+    }
+}
+
+TEST_F(OtherUsersFiles, RootsLinkIntoTheUsersFolder)
+{
+    // A provisioning tool, run as root, linked the file into the user's dotfiles.
+    const std::string dotfiles = tmp.path() + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    giveToNobody(dotfiles);
+    const std::string real = dotfiles + "/quorvane.ini";
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+    ASSERT_EQ(ownerOf(path), 0u);
+
+    std::string err;
+    EXPECT_TRUE(saveAsNobody(err)) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(readAll(real), "[Settings]\nStyle=2\n");
+    EXPECT_EQ(ownerOf(real), kNobody);
+    EXPECT_EQ(ownerOf(path), 0u);
+
+    // Into a folder of root's (a system-wide copy): refused, saying whose folder it is.
+    const std::string system = tmp.path() + "/system";
+    ASSERT_EQ(::mkdir(system.c_str(), 0755), 0);
+    writeAll(system + "/quorvane.ini", "[Settings]\nStyle=1\n");
+    ASSERT_EQ(::chmod((system + "/quorvane.ini").c_str(), 0666), 0);
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink((system + "/quorvane.ini").c_str(), path.c_str()), 0);
+    EXPECT_FALSE(saveAsNobody(err));
+    expectRefusalLine(err, path, "the folder " + system + " is owned by root (uid 0), not by you");
+    EXPECT_EQ(readAll(system + "/quorvane.ini"), "[Settings]\nStyle=1\n");
+}
+
 // Where another user could put or swap files, the write is refused: the file stays as it
 // was and no temporary file is left.
 TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
@@ -428,6 +823,9 @@ TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
     constexpr uid_t kNobody = 65534;
 
     // The directory written to is the settings directory, or a link's target's directory.
+    const std::string all = "is writable by everyone";
+    const std::string someoneElse =
+        "is owned by " + platform::DescribeUser(kNobody) + ", not by you";
     const struct {
         const char* what;
         bool link;
@@ -435,20 +833,24 @@ TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
         uid_t owner;
         gid_t group;
         bool needsRoot;
-        bool writes;
+        std::string why; // empty: the write goes ahead
     } cases[] = {
-        {"private", false, 0700, me, myGroup, false, true},
-        {"writable by all", false, 0777, me, myGroup, false, false},
-        {"writable by others", false, 0703, me, myGroup, false, false},
-        {"writable by all, sticky", false, 01777, me, myGroup, false, true},
-        {"owned by another user", false, 0755, kNobody, myGroup, true, false},
-        {"writable by a shared group", false, 0770, me, kNobody, true, false},
-        {"writable by our own group", false, 0770, me, 0, true, true}, // root's group: root only
-        {"link, private target", true, 0700, me, myGroup, false, true},
-        {"link, target writable by all", true, 0777, me, myGroup, false, false},
-        {"link, target sticky", true, 01777, me, myGroup, false, true},
-        {"link, target owned by another user", true, 0755, kNobody, myGroup, true, false},
+        {"private", false, 0700, me, myGroup, false, ""},
+        {"writable by all", false, 0777, me, myGroup, false, all + " (mode 0777)"},
+        {"writable by others", false, 0703, me, myGroup, false, all + " (mode 0703)"},
+        {"writable by all, sticky", false, 01777, me, myGroup, false, ""},
+        {"owned by another user", false, 0755, kNobody, myGroup, true, someoneElse},
+        {"writable by a shared group", false, 0770, me, kNobody, true,
+         "is writable by group " + platform::DescribeGroup(kNobody) +
+             ", whose members could replace the file (make it sticky or chmod g-w)"},
+        {"writable by our own group", false, 0770, me, 0, true, ""}, // root's group: root only
+        {"link, private target", true, 0700, me, myGroup, false, ""},
+        {"link, target writable by all", true, 0777, me, myGroup, false, all + " (mode 0777)"},
+        {"link, target sticky", true, 01777, me, myGroup, false, ""},
+        {"link, target owned by another user", true, 0755, kNobody, myGroup, true, someoneElse},
     };
+    std::vector<std::string> lines;
+    files.report = [&](const std::string& line) { lines.push_back(line); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && !root)
@@ -465,10 +867,19 @@ TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
             ASSERT_EQ(::chown(where.c_str(), c.owner, c.group), 0);
         }
 
-        EXPECT_EQ(files.writeString("Settings", "Style", "2", "QUORVANE.INI"), c.writes);
-        EXPECT_EQ(readAll(file), c.writes ? "[Settings]\nStyle=2\n" : "[Settings]\nStyle=1\n");
+        lines.clear();
+        const bool writes = c.why.empty();
+        EXPECT_EQ(files.writeString("Settings", "Style", "2", "QUORVANE.INI"), writes);
+        EXPECT_EQ(readAll(file), writes ? "[Settings]\nStyle=2\n" : "[Settings]\nStyle=1\n");
         EXPECT_EQ(QDir(QString::fromStdString(where)).entryList(QDir::Files | QDir::Hidden).size(),
                   1);
+        if (writes) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0],
+                      "cannot save settings to " + path + ": the folder " + where + " " + c.why);
+        }
         if (root) {
             ASSERT_EQ(::chown(where.c_str(), me, myGroup), 0);
         }
@@ -481,8 +892,13 @@ TEST_F(ProfileFiles, WritesOnlyWhereNoOneElseCanWrite)
         writeAll(real, "[Settings]\nStyle=1\n");
         ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
         ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0);
+        lines.clear();
         EXPECT_FALSE(files.writeString("Settings", "Style", "2", "QUORVANE.INI"));
         EXPECT_EQ(readAll(real), "[Settings]\nStyle=1\n");
+        EXPECT_EQ(lines, std::vector<std::string> {
+                             "cannot save settings to " + path + ": the link " + path +
+                             " is owned by " + platform::DescribeUser(kNobody) +
+                             "; only your own links and root's are followed"});
     }
 }
 
