@@ -1,13 +1,31 @@
 #include "Menus.h"
 
 #include "platform/base/Dispatch.h"
+#include "platform/base/ScopeExit.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace platform {
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), m_action(std::make_unique<QAction>())
+namespace {
+
+// A menu item's action knows its item.
+class ItemAction final : public QAction {
+public:
+    explicit ItemAction(TMenuItem& item) : m_item(item) {}
+    TMenuItem& item() const { return m_item; }
+
+private:
+    TMenuItem& m_item;
+};
+
+} // namespace
+
+TMenuItem::TMenuItem(TComponent* owner)
+    : TComponent(owner), m_action(std::make_unique<ItemAction>(*this))
 {
     QObject::connect(m_action.get(), &QAction::triggered, m_action.get(), [this] {
         // Later, from the loop: the menu has closed by then.
@@ -26,8 +44,35 @@ void TMenuItem::SetCaption(const std::string& caption)
 
 void TMenuItem::Click()
 {
-    if (OnClick)
-        dispatch([this] { OnClick(this); });
+    if (!OnClick)
+        return;
+    ++m_running;
+    const ScopeExit done([this] { --m_running; });
+    dispatch([this] { OnClick(this); });
+}
+
+void TMenuItem::HostClick()
+{
+    if (m_hostClickWaiting)
+        return;
+    if (m_running > 0) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        return;
+    }
+    m_hostClickWaiting = true;
+    QTimer::singleShot(0, m_action.get(), [this] {
+        m_hostClickWaiting = false;
+        Click();
+    });
+}
+
+TMenuItem* TMenuItem::OfAction(const QAction* action)
+{
+    const auto* own = dynamic_cast<const ItemAction*>(action);
+    return own ? &own->item() : nullptr;
 }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), m_menu(std::make_unique<QMenu>())
@@ -43,6 +88,13 @@ void TPopupMenu::Add(TMenuItem* item)
     m_menu->addAction(item->action());
 }
 
-void TPopupMenu::Popup(int x, int y) { m_menu->exec(QPoint(x, y)); }
+void TPopupMenu::Popup(int x, int y)
+{
+    if (m_open)
+        return;
+    m_open = true;
+    const ScopeExit closed([this] { m_open = false; });
+    m_menu->exec(QPoint(x, y));
+}
 
 } // namespace platform

@@ -25,6 +25,14 @@ public:
     bool IsSeparator() const { return m_caption == "-"; }
     // Runs OnClick through the error report.
     void Click();
+    // A click that another program asked for (a tray host drawing the exported menu): run
+    // later, from the loop, as a menu's is. While one is waiting, or while this item's click
+    // still runs (the dialog it opened is open), the application's modal window is brought
+    // to the front instead: a host cannot stack the item's dialogs. The program's own menu
+    // may.
+    void HostClick();
+    // The menu item whose action this is; nullptr for any other action.
+    static TMenuItem* OfAction(const QAction* action);
 
     QAction* action() const { return m_action.get(); }
 
@@ -33,6 +41,8 @@ public:
 private:
     std::unique_ptr<QAction> m_action;
     std::string m_caption;
+    bool m_hostClickWaiting = false;
+    int m_running = 0;
 };
 
 class TPopupMenu final : public TComponent {
@@ -42,7 +52,8 @@ public:
 
     void Add(TMenuItem* item);
     const std::vector<TMenuItem*>& Items() const { return m_items; }
-    // Shows the menu at a screen position and returns when it has closed.
+    // Shows the menu at a screen position and returns when it has closed. While the menu is
+    // open, returns at once: a second loop over the same menu would never end.
     void Popup(int x, int y);
 
     QMenu* menu() const { return m_menu.get(); }
@@ -50,6 +61,7 @@ public:
 private:
     std::unique_ptr<QMenu> m_menu;
     std::vector<TMenuItem*> m_items;
+    bool m_open = false;
 };
 
 } // namespace platform

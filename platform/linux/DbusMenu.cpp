@@ -1,8 +1,12 @@
 #include "DbusMenu.h"
 
+#include "DbusProperties.h"
+#include "platform/forms/Menus.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QDBusMetaType>
+#include <QSet>
 #include <QTimer>
 
 namespace platform {
@@ -162,18 +166,36 @@ DbusMenu::~DbusMenu()
 
 bool DbusMenu::publish(QDBusConnection bus, const QString& path)
 {
+    new DbusProperties(this, bus);
     if (!bus.registerObject(path, this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties))
+                                QDBusConnection::ExportAllProperties |
+                                QDBusConnection::ExportAdaptors))
         return false;
     m_bus = bus;
     m_path = path;
     return true;
 }
 
+bool DbusMenu::withinLimits(std::initializer_list<qsizetype> counts)
+{
+    for (const qsizetype count : counts) {
+        if (count > kMaxRequestEntries) {
+            if (calledFromDBus())
+                sendErrorReply(
+                    QDBusError::LimitsExceeded,
+                    QStringLiteral("more than %1 entries in one request").arg(kMaxRequestEntries));
+            return false;
+        }
+    }
+    return true;
+}
+
 uint DbusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                          DbusMenuLayoutItem& layout)
 {
+    if (!withinLimits({propertyNames.size()}))
+        return m_revision;
     const QList<QAction*> actions = m_menu ? m_menu->actions() : QList<QAction*>();
     const DbusMenuLayoutItem root = dbusMenuLayout(actions, propertyNames);
     if (parentId == 0) {
@@ -192,10 +214,17 @@ uint DbusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
 QList<DbusMenuItemProperties> DbusMenu::GetGroupProperties(const QList<int>& ids,
                                                            const QStringList& propertyNames)
 {
+    QList<DbusMenuItemProperties> result;
+    if (!withinLimits({ids.size(), propertyNames.size()}))
+        return result;
     const QList<QAction*> actions = m_menu ? m_menu->actions() : QList<QAction*>();
     const DbusMenuLayoutItem root = dbusMenuLayout(actions, propertyNames);
-    QList<DbusMenuItemProperties> result;
+    // Each item once, however often it is asked for.
+    QSet<int> answered;
     for (const int id : ids) {
+        if (answered.contains(id))
+            continue;
+        answered.insert(id);
         if (id == 0)
             result.append({0, root.properties});
         else if (id > 0 && id <= root.children.size())
@@ -207,7 +236,13 @@ QList<DbusMenuItemProperties> DbusMenu::GetGroupProperties(const QList<int>& ids
 QDBusVariant DbusMenu::GetProperty(int id, const QString& name)
 {
     const QList<DbusMenuItemProperties> found = GetGroupProperties({id}, {name});
-    return QDBusVariant(found.isEmpty() ? QVariant() : found.front().properties.value(name));
+    if (!found.isEmpty() && found.front().properties.contains(name))
+        return QDBusVariant(found.front().properties.value(name));
+    // A property at its default is not stored, and so not there either, as with other menus.
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("item %1 has no property %2").arg(id).arg(name));
+    return QDBusVariant(QString());
 }
 
 void DbusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)
@@ -218,6 +253,8 @@ void DbusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint)
 QList<int> DbusMenu::EventGroup(const QList<DbusMenuEvent>& events)
 {
     QList<int> unknown;
+    if (!withinLimits({events.size()}))
+        return unknown;
     for (const DbusMenuEvent& event : events)
         if (!click(event.id, event.eventId))
             unknown.append(event.id);
@@ -226,9 +263,10 @@ QList<int> DbusMenu::EventGroup(const QList<DbusMenuEvent>& events)
 
 bool DbusMenu::AboutToShow(int) { return false; }
 
-QList<int> DbusMenu::AboutToShowGroup(const QList<int>&, QList<int>& idErrors)
+QList<int> DbusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
 {
     idErrors.clear();
+    withinLimits({ids.size()});
     return {};
 }
 
@@ -245,8 +283,14 @@ bool DbusMenu::click(int id, const QString& eventId)
     if (!action)
         return id == 0;
     // The host sends "clicked" for a chosen item; opened, closed and hovered need nothing.
-    if (eventId == QLatin1String("clicked") && action->isEnabled() && action->isVisible() &&
-        !action->isSeparator())
+    if (eventId != QLatin1String("clicked") || !action->isEnabled() || !action->isVisible() ||
+        action->isSeparator())
+        return true;
+    // A host's click is answered first and runs from the loop, and it stacks no second
+    // dialog over the one the item has open.
+    if (TMenuItem* item = TMenuItem::OfAction(action))
+        item->HostClick();
+    else
         action->trigger();
     return true;
 }

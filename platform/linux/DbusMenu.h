@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QList>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <initializer_list>
 
 class QAction;
 
@@ -60,7 +63,7 @@ DbusMenuLayoutItem dbusMenuLayout(const QList<QAction*>& actions,
                                   const QStringList& propertyNames = {});
 
 // The exported menu. Registers the dbusmenu types with QtDBus on construction.
-class DbusMenu final : public QObject {
+class DbusMenu final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -69,6 +72,10 @@ class DbusMenu final : public QObject {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
+    // The most ids, property names or events one request may hold; more get an error reply.
+    // A host asks about the few items it shows.
+    static constexpr int kMaxRequestEntries = 4096;
+
     explicit DbusMenu(QMenu* menu, QObject* parent = nullptr);
     ~DbusMenu() override;
 
@@ -100,6 +107,8 @@ protected:
 
 private:
     QAction* actionOf(int id) const;
+    // Whether each count is within kMaxRequestEntries; else sends the error reply.
+    bool withinLimits(std::initializer_list<qsizetype> counts);
     // Runs the item's click; false for an unknown id.
     bool click(int id, const QString& eventId);
     void changed();

@@ -1,5 +1,6 @@
 #include "SniItem.h"
 
+#include "DbusProperties.h"
 #include "platform/forms/IconEngine.h"
 
 #include <QCoreApplication>
@@ -136,11 +137,12 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
     : QObject(parent), m_bus(std::move(bus)), m_clicked(std::move(clicked))
 {
     registerTypes();
-    m_published =
-        m_bus.isConnected() &&
-        m_bus.registerObject(kItemPath, this,
-                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                 QDBusConnection::ExportAllProperties);
+    new DbusProperties(this, m_bus);
+    m_published = m_bus.isConnected() &&
+                  m_bus.registerObject(
+                      kItemPath, this,
+                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                          QDBusConnection::ExportAllProperties | QDBusConnection::ExportAdaptors);
     if (!m_published)
         return;
     // A watcher that starts (again) knows no item until it is told; its name changing hands

@@ -5,7 +5,8 @@
 # activation gesture shows the statistics window, which takes the close command. On XEmbed
 # (trayer) also with the error box of a failed write open. Then the same on a
 # StatusNotifierItem host (a watcher of our own on a private bus), through the program's
-# own menu (ContextMenu) and through the exported one (as a host that draws menus sends it).
+# own menu (ContextMenu) and through the exported one (as a host that draws menus sends it),
+# where a click on Properties with one open brings no second.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: dialog_tray.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: dialog_tray.sh QUORVANE_BINARY SNI_WATCHER}
@@ -103,14 +104,16 @@ sni_menu p "nothing open"
 DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") || e2e_fail "no Properties dialog"
 sni_menu a "Properties open"
 ABOUT=$(e2e_wait_output 10 about_window) || e2e_fail "no About box with Properties open"
-# The exported menu, as a host that draws it sends a click: a second Properties dialog.
+# The exported menu, as a host that draws it sends a click: no second Properties dialog (a
+# host cannot stack them), the program goes on answering.
 MENU_PATH=$(e2e_sni_property "$ITEM" Menu | jq -r '.data')
 busctl --user --json=short call -- "$ITEM" "$MENU_PATH" com.canonical.dbusmenu GetLayout iias 0 -1 0 |
     "$E2E_PYTHON" "$HERE/dbusmenu.py" >"$E2E_TMP/menu.txt" || e2e_fail "GetLayout failed"
 PROPS_ID=$(awk '$2 == "_Properties" {print $1}' "$E2E_TMP/menu.txt")
 busctl --user call "$ITEM" "$MENU_PATH" com.canonical.dbusmenu Event isvu "$PROPS_ID" clicked s "" 0 ||
     e2e_fail "menu event failed"
-e2e_wait 10 two_properties || e2e_fail "the exported menu opened no second Properties dialog"
+e2e_wait 3 two_properties && e2e_fail "the exported menu's click opened another Properties dialog"
+e2e_sni_property "$ITEM" Status >/dev/null || e2e_fail "the item stopped answering"
 # The primary click (Activate) with dialogs open: the statistics window, which can be closed.
 sni Activate ii 0 0 || e2e_fail "Activate failed"
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "Activate with About open showed nothing"

@@ -65,6 +65,44 @@ TEST_F(TrayIconMenuTest, MenuOpensAtTheCursorAndOnRightClickFollowsItsClose)
     EXPECT_EQ(windowing.calls[1].window, app.Handle());
 }
 
+// A right-click that arrives while the menu is open (a host's ContextMenu, dispatched inside
+// the menu's loop) opens no second menu loop: the first would never return once the menu
+// closes.
+TEST_F(TrayIconMenuTest, ARightClickWhileTheMenuIsOpenStartsNoSecondMenuLoop)
+{
+    item.SetCaption("&About");
+    menu.Add(&item);
+    tray.SetPopupMenu(&menu);
+
+    std::vector<std::string> events;
+    // WORKAROUND: a nested menu loop is left running for good; end every loop so that the
+    // test reports it instead of hanging.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        events.push_back("stuck");
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(50, &watchdog, [&] {
+        SendMessageA(tray.WindowHandle(), TTrayIcon::WM_TRAYNOTIFY, 0, WM_RBUTTONUP);
+        events.push_back(menu.menu()->isVisible() ? "second click returned, menu open"
+                                                  : "second click returned, menu closed");
+        menu.menu()->close();
+    });
+    QTimer::singleShot(100, &watchdog, [&] {
+        if (menu.menu()->isVisible())
+            menu.menu()->close();
+        watchdog.start(1000);
+    });
+
+    SendMessageA(tray.WindowHandle(), TTrayIcon::WM_TRAYNOTIFY, 0, WM_RBUTTONUP);
+    watchdog.stop();
+    events.push_back("first click returned");
+
+    EXPECT_THAT(events, ElementsAre("second click returned, menu open", "first click returned"));
+    EXPECT_FALSE(menu.menu()->isVisible());
+}
+
 TEST_F(TrayIconMenuTest, TheMenuIsNamedForTheEntryAndForgottenWithIt)
 {
     tray.SetPopupMenu(&menu);
