@@ -9,8 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 build=build
-cmake_args=(-DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}")
-ctest_args=()
+# Every option this command relies on, set each time: scripts/run.sh configures the same tree
+# with the tests and benchmarks off.
+cmake_args=(-DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" -DQUORVANE_BUILD_TESTS=ON
+            -DQUORVANE_BUILD_BENCH=ON -DQUORVANE_SANITIZE=OFF)
+# A run that finds no test is a failure, not a pass.
+ctest_args=(--no-tests=error)
 if [ "${QUORVANE_SANITIZE:-OFF}" = ON ]; then
   build=build-asan
   # Benchmarks measure nothing under the sanitizers.

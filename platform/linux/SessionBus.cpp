@@ -44,9 +44,8 @@ void SessionBusLink::open()
 {
     m_lastTry.start();
     m_name = nextConnectionName();
-    m_bus = m_address.isEmpty()
-                ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
-                : QDBusConnection::connectToBus(m_address, m_name);
+    m_bus = m_address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
+                                : QDBusConnection::connectToBus(m_address, m_name);
     // The library's own signal when the bus closes the connection: no match rule, no call.
     if (m_bus.isConnected())
         m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this,

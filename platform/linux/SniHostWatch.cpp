@@ -43,16 +43,14 @@ void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
     // Parented, so that a call still out when the program ends goes with it.
     auto* call = new QDBusPendingCallWatcher(bus.asyncCall(get, kAnswerTimeoutMs),
                                              QCoreApplication::instance());
-    QObject::connect(call, &QDBusPendingCallWatcher::finished, call,
-                     [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
-                         const QDBusMessage reply = done->reply();
-                         done->deleteLater();
-                         answer(reply.type() == QDBusMessage::ReplyMessage &&
-                                !reply.arguments().isEmpty() &&
-                                qvariant_cast<QDBusVariant>(reply.arguments().front())
-                                    .variant()
-                                    .toBool());
-                     });
+    QObject::connect(
+        call, &QDBusPendingCallWatcher::finished, call,
+        [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+            const QDBusMessage reply = done->reply();
+            done->deleteLater();
+            answer(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                   qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool());
+        });
 }
 
 std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
@@ -84,8 +82,8 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection& bus,
             &StatusNotifierHostWatch::tell);
     // From any sender: naming the watcher's service would make Qt ask the bus for its owner
     // and wait for the answer. A stranger's signal only makes us look again.
-    m_listening = m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostUnregistered,
-                                this, SLOT(tell()));
+    m_listening = m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
+                                SLOT(tell()));
     m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
 }
 

@@ -46,20 +46,21 @@ public:
     StatusNotifierFace(TrayClicked clicked, std::function<void()> lost)
         : m_link(QString(), std::move(lost)),
           // A child of the application, so that tests can find it.
-          m_item(m_link.connection(),
-                 [clicked = std::move(clicked)](SniClick click) {
-                     switch (click) {
-                     case SniClick::Activate:
-                         // StatusNotifierItem hosts send no double-click: their primary click
-                         // is the activation gesture, which is what a double-click means
-                         // elsewhere.
-                         clicked(WM_LBUTTONDBLCLK);
-                         break;
-                     case SniClick::ContextMenu: clicked(WM_RBUTTONUP); break;
-                     case SniClick::SecondaryActivate: break;
-                     }
-                 },
-                 qApp)
+          m_item(
+              m_link.connection(),
+              [clicked = std::move(clicked)](SniClick click) {
+                  switch (click) {
+                  case SniClick::Activate:
+                      // StatusNotifierItem hosts send no double-click: their primary click
+                      // is the activation gesture, which is what a double-click means
+                      // elsewhere.
+                      clicked(WM_LBUTTONDBLCLK);
+                      break;
+                  case SniClick::ContextMenu: clicked(WM_RBUTTONUP); break;
+                  case SniClick::SecondaryActivate: break;
+                  }
+              },
+              qApp)
     {
         m_item.setIconTheme(itemPictures());
         setPicture(0);

@@ -64,8 +64,8 @@ void TrayHostMonitor::settle(TrayKind kind, TrayHostsFound found)
     const bool there = (kind == TrayKind::StatusNotifier && found.statusNotifier) ||
                        (kind == TrayKind::XEmbed && found.xembed);
     const TrayHosts::Watch* watch = kind == TrayKind::StatusNotifier ? &m_hosts.watchStatusNotifier
-                                    : kind == TrayKind::XEmbed      ? &m_hosts.watchXembed
-                                                                    : nullptr;
+                                    : kind == TrayKind::XEmbed       ? &m_hosts.watchXembed
+                                                                     : nullptr;
     // A host that the last look did not find is not watched.
     if (!m_watch && there && watch && *watch) {
         m_watch = (*watch)([this] { changed(); });

@@ -5,8 +5,8 @@
 #include "platform/api/NotifyArea.h"
 #include "platform/forms/IconEngine.h"
 #include "platform/linux/DbusMenu.h"
-#include "platform/linux/TrayHosts.h"
 #include "platform/linux/SniItem.h"
+#include "platform/linux/TrayHosts.h"
 
 #include <gtest/gtest.h>
 

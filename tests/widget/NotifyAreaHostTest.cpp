@@ -511,7 +511,8 @@ TEST_F(StatusNotifierBusTest, AWatchMadeWhenTheHostIsGoneTellsAtOnce)
         const auto watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
         ASSERT_NE(watch, nullptr);
         EXPECT_EQ(told, 0) << "told inside the call that made it";
-        EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; })) << "watcher runs " << watcherRuns;
+        EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; }))
+            << "watcher runs " << watcherRuns;
     }
 }
 
