@@ -2,16 +2,21 @@
 # Memory over a long run: Quorvane at 50 ms with the statistics window shown, under Xvfb
 # with openbox and trayer; RSS, PSS and RssAnon every INTERVAL seconds for DURATION seconds.
 # Flat means: after the first minute, RssAnon and RSS grow by less than 256 kB.
+# -l: under a load that changes every sample (a shell busy for a random part of every 100 ms);
+# -s: on a StatusNotifierItem host (the tests' stand-in watcher) instead of trayer. Also
+# prints the threads, descriptors and CPU share, and the private icon theme folders left in
+# the runtime folder after Exit.
 #
-#   bench/memory_flat.sh [-d DURATION=600] [-i INTERVAL=30] [-b QUORVANE] [-B BUILD_DIR]
+#   bench/memory_flat.sh [-d DURATION=600] [-i INTERVAL=30] [-l] [-s] [-b QUORVANE] [-B BUILD_DIR]
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-DURATION=600 INTERVAL=30 BIN="" BUILD="$ROOT/build"
-while getopts "d:i:b:B:" opt; do
+DURATION=600 INTERVAL=30 BIN="" BUILD="$ROOT/build" LOAD=0 SNI=0
+while getopts "d:i:b:B:ls" opt; do
     case $opt in
     d) DURATION=$OPTARG ;; i) INTERVAL=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
-    *) sed -n '2,7p' "$0"; exit 2 ;;
+    l) LOAD=1 ;; s) SNI=1 ;;
+    *) sed -n '2,11p' "$0"; exit 2 ;;
     esac
 done
 E2E_LIMIT=$((DURATION + 300))
@@ -25,22 +30,42 @@ if [ -z "$BIN" ]; then
 fi
 e2e_xvfb
 e2e_wm
-e2e_tray trayer
+if [ "$SNI" = 1 ]; then
+    e2e_sni_watcher "$BUILD/tests/e2e/quorvane_sni_watcher"
+    shown() { e2e_sni_item; }
+else
+    e2e_tray trayer
+    shown() { e2e_tray_icon_window; }
+fi
+if [ "$LOAD" = 1 ]; then
+    # The busy part is this shell itself, so that stopping it stops the load.
+    ( while :; do
+        t=${EPOCHREALTIME/./} busy=$((RANDOM % 100))
+        while ((${EPOCHREALTIME/./} - t < busy * 1000)); do :; done
+        sleep "0.$(printf %03d $((100 - busy)))"
+    done ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+fi
 e2e_write_ini <<'INI'
 [Settings]
 Frequency=0
 StartStats=1
 INI
 e2e_start_app "$BIN"
-e2e_wait 20 e2e_tray_icon_window || e2e_fail "no tray icon"
+e2e_wait 20 shown || e2e_fail "no tray icon"
 
-printf '%6s %9s %9s %9s\n' "s" "RSS kB" "PSS kB" "RssAnon kB"
+threads() { awk '/^Threads:/{print $2}' "/proc/$1/status"; }
+descriptors() { find "/proc/$1/fd" -mindepth 1 -maxdepth 1 | wc -l; }
+themes() { find "$XDG_RUNTIME_DIR" -maxdepth 1 -name 'quorvane-*' -type d | wc -l; }
+ticks0=$(proc_ticks "$APP_PID")
+printf '%6s %9s %9s %9s %8s %6s\n' "s" "RSS kB" "PSS kB" "RssAnon kB" "threads" "fds"
 series="$E2E_TMP/series"
 start=$SECONDS
 while :; do
     proc_alive "$APP_PID" || e2e_fail "program ended after $((SECONDS - start)) s"
     read -r rss pss anon <<<"$(proc_memory "$APP_PID")"
-    printf '%6d %9d %9d %9d\n' $((SECONDS - start)) "$rss" "$pss" "$anon" | tee -a "$series"
+    printf '%6d %9d %9d %9d %8d %6d\n' $((SECONDS - start)) "$rss" "$pss" "$anon" \
+        "$(threads "$APP_PID")" "$(descriptors "$APP_PID")" | tee -a "$series"
     [ $((SECONDS - start)) -ge "$DURATION" ] && break
     sleep "$INTERVAL"
 done
@@ -49,3 +74,10 @@ END {
     printf "\nafter the first minute: RSS %+d kB (max %.1f MB), RssAnon %+d kB (max %.2f MB): %s\n",
         r - r0, rmax / 1024, a - a0, amax / 1024, (r - r0 < 256 && a - a0 < 256) ? "flat" : "GROWING"
 }' "$series"
+elapsed=$((SECONDS - start))
+awk -v t="$(($(proc_ticks "$APP_PID") - ticks0))" -v hz="$(getconf CLK_TCK)" -v s="$elapsed" \
+    'BEGIN { printf "CPU: %.2f %% of a core over %d s\n", 100 * t / hz / s, s }'
+# Ended as a session manager ends it; its private icon theme must go with it.
+kill -TERM "$APP_PID"
+e2e_wait 10 e2e_ended "$APP_PID" || e2e_fail "the program did not end on SIGTERM"
+echo "icon theme folders left after SIGTERM: $(themes)"
