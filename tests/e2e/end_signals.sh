@@ -2,8 +2,8 @@
 # How the program is ended from outside, on a StatusNotifierItem host (a watcher of our own on
 # a private bus): SIGTERM (a session ending), SIGINT (Ctrl+C) and SIGHUP (a closed terminal)
 # each end it as Exit does: exit code 0, the item gone from the watcher, its icon theme
-# folder removed, the settings file untouched. A SIGKILL leaves the folder behind; the next
-# start removes it and keeps its own.
+# folder removed, the settings file untouched (the statistics window open). A SIGKILL leaves
+# the folder behind; the next start removes it and keeps its own.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: end_signals.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: end_signals.sh QUORVANE_BINARY SNI_WATCHER}
@@ -33,6 +33,10 @@ start()
 
 for sig in TERM INT HUP; do
     start
+    # With the statistics window open, whose place Exit does not save either.
+    busctl --user call "$ITEM" /StatusNotifierItem org.kde.StatusNotifierItem Activate ii 0 0 ||
+        e2e_fail "Activate failed"
+    e2e_wait 10 e2e_stats_window || e2e_fail "Activate opened no statistics window"
     kill -"$sig" "$APP_PID"
     e2e_wait_exit "$APP_PID" 10 "program still running after SIG$sig"
     [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE after SIG$sig"
