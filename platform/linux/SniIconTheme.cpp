@@ -122,26 +122,24 @@ bool SniIconTheme::write(const std::vector<SniPicture>& pictures)
     return false;
 }
 
-bool SniIconTheme::restore(const QString& name)
+void SniIconTheme::restore(const QString& name)
 {
     if (!holds(name))
-        return false;
+        return;
     // The one look per picture change: everything is written at once, so one file gone
     // means the folder was cleaned out.
     struct stat st {};
     if (::stat(QFile::encodeName(pictureFile(name)).constData(), &st) == 0)
-        return false;
+        return;
     const QString old = m_path;
     m_names.clear();
     if (makeFolderAt(old) && lockFolder() && writeFiles())
-        return false;
+        return;
     // Something not ours took the path (or it cannot be written): a new folder, and the
     // old path is left to whoever has it now.
     remove();
-    if (makeFolder() && writeFiles())
-        return true;
-    remove();
-    return true;
+    if (!makeFolder() || !writeFiles())
+        remove();
 }
 
 void SniIconTheme::remove()

@@ -50,8 +50,8 @@ public:
 
     // Writes the theme again when the file of a picture it holds has gone (its folder
     // deleted under us): at the same path when that can be done safely, else in a new
-    // folder. Costs one stat when nothing is missing. True when path() changed.
-    bool restore(const QString& name);
+    // folder (path() changes). Costs one stat when nothing is missing.
+    void restore(const QString& name);
 
     // Removes the folder now; path() becomes empty.
     void remove();

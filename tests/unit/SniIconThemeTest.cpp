@@ -165,9 +165,11 @@ TEST(ThemeLossTest, NothingMissingChangesNothing)
     SniIconTheme theme;
     ASSERT_TRUE(theme.write({{kShown, {picture(qRgba(0, 0xff, 0, 0xff))}}}));
     const QString path = theme.path();
-    EXPECT_FALSE(theme.restore(kShown));
-    EXPECT_FALSE(theme.restore(QStringLiteral("NOTHELD")));
+    theme.restore(kShown);
+    theme.restore(QStringLiteral("NOTHELD"));
     EXPECT_EQ(theme.path().toStdString(), path.toStdString());
+    EXPECT_TRUE(theme.holds(kShown));
+    EXPECT_FALSE(theme.holds(QStringLiteral("NOTHELD")));
     theme.remove();
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(theme.path().isEmpty());
