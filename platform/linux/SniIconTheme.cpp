@@ -111,7 +111,7 @@ bool SniIconTheme::write(const std::vector<SniPicture>& pictures)
                          [&](const SniPicture& p) { return p.name == picture.name; }))
             m_pictures.push_back(picture);
     if (m_path.isEmpty()) {
-        // Before our own folder exists, so that it is never taken for a dead one.
+        // A killed instance's folder on tmpfs is memory that nothing else would free.
         removeStale(m_base);
         if (!makeFolder())
             return false;
