@@ -3,9 +3,12 @@
 #include "RealBackends.h"
 #include "Startup.h"
 #include "components/Just1_32.h"
+#include "platform/base/Dispatch.h"
 #include "platform/base/Exceptions.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Forms.h"
 #include "platform/linux/Display.h"
+#include "platform/linux/EndSignals.h"
 #include "resources/ProgramResources.h"
 
 #include <QApplication>
@@ -43,6 +46,17 @@ int RunQuorvane(int argc, char** argv)
             TJustOne32 justOne32(nullptr);
         TApplication application(QCoreApplication::applicationFilePath().toStdString());
         Application = &application;
+        // A session that ends, Ctrl+C or a closed terminal end the program as Exit does:
+        // the main form closes (the statistic stops), the tray entry and its icon theme go
+        // with the forms, nothing is saved.
+        const EndSignals endSignals([&application](int) {
+            if (application.Terminated())
+                return;
+            if (TForm* main = application.MainForm())
+                dispatch([main] { main->Close(); });
+            else
+                application.Terminate();
+        });
         CreateProgramForms(application);
         exitCode = application.Run();
         application.DestroyForms();

@@ -8,14 +8,8 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QtEndian>
-
-#include <algorithm>
-#include <iterator>
 
 namespace platform {
 
@@ -33,38 +27,6 @@ void registerTypes()
         return true;
     }();
     (void)registered;
-}
-
-// A private folder for the icon theme, in the user's runtime directory when there is
-// one: other users cannot read or replace them there.
-std::unique_ptr<QTemporaryDir> makeIconDir()
-{
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir(base).exists())
-        base = QDir::tempPath();
-    auto dir =
-        std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("quorvane-XXXXXX")));
-    return dir->isValid() ? std::move(dir) : nullptr;
-}
-
-QString themeSizeFolder(int size) { return QStringLiteral("%1x%1/apps").arg(size); }
-
-// The theme's description. Hosts that put our folder first in their search path read it in
-// place of the system's hicolor one, which lacks 20, 40 and 44 px; Fixed: a host is given
-// the file of the size it asked for as it is, never one of a nearby size scaled.
-QByteArray themeIndex()
-{
-    QStringList folders;
-    QString sections;
-    for (const int size : kCommonIconSizes) {
-        folders << themeSizeFolder(size);
-        sections += QStringLiteral("\n[%1]\nSize=%2\nContext=Applications\nType=Fixed\n")
-                        .arg(themeSizeFolder(size))
-                        .arg(size);
-    }
-    return QStringLiteral("[Icon Theme]\nName=%1\nHidden=true\nDirectories=%2\n%3")
-        .arg(QCoreApplication::applicationName(), folders.join(QLatin1Char(',')), sections)
-        .toUtf8();
 }
 
 } // namespace
@@ -115,14 +77,6 @@ SniPixmap sniPixmap(const QImage& image)
             qToBigEndian<quint32>(line[x], out);
     }
     return pixmap;
-}
-
-QString sniIconName(const QString& pictureName)
-{
-    // The program's name first: a host may look in the desktop's own theme before ours.
-    const QString program = QCoreApplication::applicationName().toLower();
-    return program.isEmpty() ? pictureName.toLower()
-                             : program + QLatin1Char('-') + pictureName.toLower();
 }
 
 QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images)
@@ -182,40 +136,21 @@ void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
     m_iconSet = true;
     m_iconKey = name;
     m_pixmaps = sniPixmaps(images);
-    m_iconName = m_themeIcons.contains(name) ? sniIconName(name) : QString();
+    if (m_theme) {
+        // A host reads the new IconThemePath with the icon that NewIcon announces.
+        m_theme->restore(name);
+        m_themePath = m_theme->path();
+    }
+    m_iconName = m_theme && m_theme->holds(name) ? sniIconName(name) : QString();
     emit NewIcon();
 }
 
 void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
 {
-    if (!m_iconDir)
-        m_iconDir = makeIconDir();
-    if (!m_iconDir)
-        return;
-    // Every picture at once: a host that has read the theme does not look for files added
-    // later (GTK notices a change only by the theme folder's time, in whole seconds).
-    const QDir theme(m_iconDir->filePath(QStringLiteral("hicolor")));
-    for (const int size : kCommonIconSizes)
-        if (!theme.mkpath(themeSizeFolder(size)))
-            return;
-    for (const SniPicture& picture : pictures) {
-        if (picture.name.isEmpty() || picture.images.empty() || m_themeIcons.contains(picture.name))
-            continue;
-        const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
-        const bool written =
-            std::all_of(std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
-                const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
-                return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
-            });
-        if (written)
-            m_themeIcons << picture.name;
-    }
-    QFile index(theme.filePath(QStringLiteral("index.theme")));
-    if (!index.open(QIODevice::WriteOnly) || index.write(themeIndex()) < 0 || !index.flush()) {
-        m_themeIcons.clear();
-        return;
-    }
-    m_themePath = m_iconDir->path();
+    if (!m_theme)
+        m_theme = std::make_unique<SniIconTheme>();
+    m_theme->write(pictures);
+    m_themePath = m_theme->path();
 }
 
 void SniItem::setToolTip(const QString& text)

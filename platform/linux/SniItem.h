@@ -4,6 +4,7 @@
 // followed to another host kind and adds a large image of its own that panels scale down.
 
 #include "DbusMenu.h"
+#include "SniIconTheme.h"
 
 #include <QByteArray>
 #include <QDBusArgument>
@@ -22,7 +23,6 @@
 
 class QDBusServiceWatcher;
 class QMenu;
-class QTemporaryDir;
 
 namespace platform {
 
@@ -52,15 +52,6 @@ SniPixmap sniPixmap(const QImage& image);
 // The images a host chooses from: each common tray size, drawn as whole-multiple copies of
 // the given images (IconEngine), smallest first.
 QList<SniPixmap> sniPixmaps(const std::vector<QImage>& images);
-
-// A picture the item may show: its resource name and images.
-struct SniPicture {
-    QString name;
-    std::vector<QImage> images;
-};
-
-// The icon name under which the item's icon theme holds a picture.
-QString sniIconName(const QString& pictureName);
 
 // What the host asked for.
 enum class SniClick { Activate, SecondaryActivate, ContextMenu };
@@ -101,7 +92,8 @@ public:
     void setIconTheme(const std::vector<SniPicture>& pictures);
     // The picture; emits NewIcon when it differs from the one shown. images empty: none.
     // IconName names it when the icon theme holds it; hosts that load no names, or a name
-    // the theme lacks, draw the images.
+    // the theme lacks, draw the images. A theme folder deleted under us is written again
+    // first (IconThemePath may change with it).
     void setIcon(const QString& name, const std::vector<QImage>& images);
     // Emits NewToolTip when the text differs.
     void setToolTip(const QString& text);
@@ -146,11 +138,10 @@ private:
     bool m_iconSet = false;
     QString m_iconName;
     QString m_themePath;
-    QStringList m_themeIcons;
     QList<SniPixmap> m_pixmaps;
     QString m_toolTip;
     std::unique_ptr<DbusMenu> m_menu;
-    std::unique_ptr<QTemporaryDir> m_iconDir;
+    std::unique_ptr<SniIconTheme> m_theme;
     std::unique_ptr<QDBusServiceWatcher> m_watcherName;
 };
 

@@ -1,0 +1,301 @@
+#include "SniIconTheme.h"
+
+#include "platform/forms/IconEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+// The folders' names: the prefix and mkdtemp's six letters or digits.
+constexpr char kPrefix[] = "quorvane-";
+constexpr std::size_t kRandomLength = 6;
+constexpr char kLockFile[] = "lock";
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+    int fd;
+};
+
+bool themeFolderName(const char* name)
+{
+    const std::size_t prefix = std::size(kPrefix) - 1;
+    if (std::strlen(name) != prefix + kRandomLength || std::strncmp(name, kPrefix, prefix) != 0)
+        return false;
+    return std::all_of(name + prefix, name + prefix + kRandomLength, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool ownedByUs(const struct stat& st) { return st.st_uid == ::geteuid(); }
+
+QString themeSizeFolder(int size) { return QStringLiteral("%1x%1/apps").arg(size); }
+
+// The theme's description. Hosts that put our folder first in their search path read it in
+// place of the system's hicolor one, which lacks 20, 40 and 44 px; Fixed: a host is given
+// the file of the size it asked for as it is, never one of a nearby size scaled.
+QByteArray themeIndex()
+{
+    QStringList folders;
+    QString sections;
+    for (const int size : kCommonIconSizes) {
+        folders << themeSizeFolder(size);
+        sections += QStringLiteral("\n[%1]\nSize=%2\nContext=Applications\nType=Fixed\n")
+                        .arg(themeSizeFolder(size))
+                        .arg(size);
+    }
+    return QStringLiteral("[Icon Theme]\nName=%1\nHidden=true\nDirectories=%2\n%3")
+        .arg(QCoreApplication::applicationName(), folders.join(QLatin1Char(',')), sections)
+        .toUtf8();
+}
+
+// Private folders in the user's runtime directory when there is one: other users cannot
+// read or replace them there.
+QString defaultBase()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
+}
+
+} // namespace
+
+QString sniIconName(const QString& pictureName)
+{
+    // The program's name first: a host may look in the desktop's own theme before ours.
+    const QString program = QCoreApplication::applicationName().toLower();
+    return program.isEmpty() ? pictureName.toLower()
+                             : program + QLatin1Char('-') + pictureName.toLower();
+}
+
+SniIconTheme::SniIconTheme(QString base) : m_base(base.isEmpty() ? defaultBase() : std::move(base))
+{
+}
+
+SniIconTheme::~SniIconTheme() { remove(); }
+
+bool SniIconTheme::write(const std::vector<SniPicture>& pictures)
+{
+    m_pictures.clear();
+    for (const SniPicture& picture : pictures)
+        if (!picture.name.isEmpty() && !picture.images.empty() &&
+            std::none_of(m_pictures.begin(), m_pictures.end(),
+                         [&](const SniPicture& p) { return p.name == picture.name; }))
+            m_pictures.push_back(picture);
+    if (m_path.isEmpty()) {
+        // A killed instance's folder on tmpfs is memory that nothing else would free.
+        removeStale(m_base);
+        if (!makeFolder())
+            return false;
+    }
+    if (writeFiles())
+        return true;
+    remove();
+    return false;
+}
+
+void SniIconTheme::restore(const QString& name)
+{
+    if (!holds(name))
+        return;
+    // The one look per picture change: everything is written at once, so one file gone
+    // means the folder was cleaned out.
+    struct stat st {};
+    if (::stat(QFile::encodeName(pictureFile(name)).constData(), &st) == 0)
+        return;
+    const QString old = m_path;
+    m_names.clear();
+    if (makeFolderAt(old) && lockFolder() && writeFiles())
+        return;
+    // Something not ours took the path (or it cannot be written): a new folder, and the
+    // old path is left to whoever has it now.
+    remove();
+    if (!makeFolder() || !writeFiles())
+        remove();
+}
+
+void SniIconTheme::remove()
+{
+    struct stat st {};
+    if (!m_path.isEmpty() && ::lstat(QFile::encodeName(m_path).constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode) && st.st_dev == m_device && st.st_ino == m_inode)
+        QDir(m_path).removeRecursively();
+    // Unlocked only once the folder is gone: a sweep in another process must never see it
+    // half removed and unlocked.
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
+    m_path.clear();
+    m_names.clear();
+}
+
+int SniIconTheme::removeStale(const QString& base)
+{
+    Fd baseFd {::open(QFile::encodeName(base).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (baseFd.fd < 0)
+        return 0;
+    const int listFd = ::dup(baseFd.fd);
+    DIR* entries = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!entries) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return 0;
+    }
+    QStringList stale;
+    // Locks taken stay held until the folders are gone, so no second sweep removes them
+    // at the same time as a new instance reads them.
+    std::vector<int> locks;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!themeFolderName(entry->d_name))
+            continue;
+        // O_NOFOLLOW: a link under the name is refused, a folder it points at left alone.
+        Fd folder {
+            ::openat(baseFd.fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat folderStat {};
+        if (folder.fd < 0 || ::fstat(folder.fd, &folderStat) != 0 || !ownedByUs(folderStat))
+            continue;
+        Fd lock {::openat(folder.fd, kLockFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat lockStat {};
+        if (lock.fd < 0 || ::fstat(lock.fd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode) ||
+            !ownedByUs(lockStat))
+            continue;
+        // Held: its process lives. A folder without a lock is being made, or is not ours.
+        if (::flock(lock.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the folder that was checked, not something put under its name since.
+        struct stat now {};
+        if (::fstatat(baseFd.fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != folderStat.st_dev || now.st_ino != folderStat.st_ino)
+            continue;
+        stale << QDir(base).filePath(QFile::decodeName(entry->d_name));
+        locks.push_back(lock.release());
+    }
+    ::closedir(entries);
+    int removed = 0;
+    for (const QString& folder : stale)
+        removed += QDir(folder).removeRecursively() ? 1 : 0;
+    for (const int lock : locks)
+        ::close(lock);
+    return removed;
+}
+
+bool SniIconTheme::makeFolder()
+{
+    QByteArray name = QFile::encodeName(QDir(m_base).filePath(QString::fromLatin1(kPrefix))) +
+                      QByteArray(kRandomLength, 'X');
+    if (!::mkdtemp(name.data()))
+        return false;
+    m_path = QFile::decodeName(name);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        m_path.clear();
+        return false;
+    }
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    return lockFolder();
+}
+
+bool SniIconTheme::makeFolderAt(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    // Our own folder still there (only its contents went), or one made anew here. An
+    // existing one of any other kind may be another instance's that took the free name.
+    const bool made = ::mkdir(name.constData(), 0700) == 0;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedByUs(st))
+        return false;
+    if (!made && (st.st_dev != m_device || st.st_ino != m_inode))
+        return false;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_path = path;
+    return true;
+}
+
+bool SniIconTheme::lockFolder()
+{
+    Fd folder {::open(QFile::encodeName(m_path).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0 || st.st_dev != m_device ||
+        st.st_ino != m_inode)
+        return false;
+    // Locked under a name no sweep looks at, then renamed: a sweep never finds the lock
+    // file unlocked while this process lives. CLOEXEC: a program we start must not keep
+    // the folder alive after us.
+    constexpr char kNewLock[] = "lock.new";
+    Fd lock {
+        ::openat(folder.fd, kNewLock, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::renameat(folder.fd, kNewLock, folder.fd, kLockFile) != 0)
+        return false;
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = lock.release();
+    return true;
+}
+
+bool SniIconTheme::writeFiles()
+{
+    m_names.clear();
+    const QDir theme(m_path + QStringLiteral("/hicolor"));
+    for (const int size : kCommonIconSizes)
+        if (!theme.mkpath(themeSizeFolder(size)))
+            return false;
+    QStringList names;
+    for (const SniPicture& picture : m_pictures) {
+        const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
+        const bool written =
+            std::all_of(std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
+                const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
+                return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
+            });
+        if (written)
+            names << picture.name;
+    }
+    QFile index(theme.filePath(QStringLiteral("index.theme")));
+    if (!index.open(QIODevice::WriteOnly) || index.write(themeIndex()) < 0 || !index.flush())
+        return false;
+    m_names = names;
+    return true;
+}
+
+QString SniIconTheme::pictureFile(const QString& name) const
+{
+    return QStringLiteral("%1/hicolor/%2/%3.png")
+        .arg(m_path, themeSizeFolder(kCommonIconSizes[0]), sniIconName(name));
+}
+
+} // namespace platform
