@@ -42,12 +42,14 @@ std::optional<TrayHosts> platformTrayHosts()
         bus->reconnect();
         askStatusNotifierHost(bus->connection(), std::move(answer));
     };
-    hosts.watchStatusNotifier = [bus](std::function<void()> changed) {
-        return watchStatusNotifierHost(bus->connection(), std::move(changed));
+    hosts.watchStatusNotifier = [bus](bool there, std::function<void()> changed) {
+        return watchStatusNotifierHost(bus->connection(), there, std::move(changed));
     };
     if (platform == QLatin1String("xcb")) {
         hosts.xembed = [](TrayHosts::Answer answer) { answer(xembedTrayPresent()); };
-        hosts.watchXembed = watchXembedTray;
+        hosts.watchXembed = [](bool there, std::function<void()> changed) {
+            return there ? watchXembedTray(std::move(changed)) : nullptr;
+        };
     }
     return hosts;
 }

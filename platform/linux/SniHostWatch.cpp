@@ -16,6 +16,7 @@ namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kHostRegistered = QStringLiteral("StatusNotifierHostRegistered");
 const QString kHostUnregistered = QStringLiteral("StatusNotifierHostUnregistered");
 const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
 const QString kLocalInterface = QStringLiteral("org.freedesktop.DBus.Local");
@@ -53,7 +54,7 @@ void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
         });
 }
 
-std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
+std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, bool there,
                                                    std::function<void()> changed)
 {
     if (!bus.isConnected())
@@ -61,11 +62,11 @@ std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
     auto watch = std::make_unique<StatusNotifierHostWatch>(bus, std::move(changed));
     if (!watch->listening())
         return nullptr;
-    // A host that went before the bus was told what to send would go unnoticed: asked once
-    // more now, after the match rules, on the same connection.
+    // A host that came or went before the bus was told what to send would go unnoticed:
+    // asked once more now, after the match rules, on the same connection.
     QPointer<StatusNotifierHostWatch> asked = watch.get();
-    askStatusNotifierHost(bus, [asked](bool there) {
-        if (!there && asked)
+    askStatusNotifierHost(bus, [asked, there](bool now) {
+        if (now != there && asked)
             asked->tell();
     });
     return watch;
@@ -74,24 +75,30 @@ std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
 StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection& bus,
                                                  std::function<void()> changed)
     : m_bus(bus), m_name(kWatcherService, bus,
-                         QDBusServiceWatcher::WatchForUnregistration |
+                         QDBusServiceWatcher::WatchForRegistration |
+                             QDBusServiceWatcher::WatchForUnregistration |
                              QDBusServiceWatcher::WatchForOwnerChange),
       m_changed(std::move(changed))
 {
+    connect(&m_name, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierHostWatch::tell);
+    connect(&m_name, &QDBusServiceWatcher::serviceUnregistered, this,
+            &StatusNotifierHostWatch::tell);
     connect(&m_name, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &StatusNotifierHostWatch::tell);
     // From any sender: naming the watcher's service would make Qt ask the bus for its owner
     // and wait for the answer. A stranger's signal only makes us look again.
     m_listening = m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
+                                SLOT(tell())) &&
+                  m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostRegistered, this,
                                 SLOT(tell()));
     m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
 }
 
 StatusNotifierHostWatch::~StatusNotifierHostWatch()
 {
-    if (m_listening)
-        m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
-                         SLOT(tell()));
+    m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
+                     SLOT(tell()));
+    m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostRegistered, this, SLOT(tell()));
     m_bus.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
 }
 

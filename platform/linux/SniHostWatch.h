@@ -18,15 +18,15 @@ namespace platform {
 // that has not answered within a second is taken as no host: it is never waited for.
 void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer);
 
-// A watch on the StatusNotifierItem host on bus now (TrayHosts::watchStatusNotifier);
-// nullptr when the bus is not connected. If the host is found gone by the time the watch
-// listens, it tells at once, from the event loop.
-std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus,
+// A watch on the StatusNotifierItem host on bus (TrayHosts::watchStatusNotifier), which the
+// last look found there or not; nullptr when the bus is not connected. If the host has come
+// or gone by the time the watch listens, it tells at once, from the event loop.
+std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, bool there,
                                                    std::function<void()> changed);
 
-// Tells once when the StatusNotifierWatcher's bus name loses or changes its owner (a
+// Tells once when the StatusNotifierWatcher's bus name gets, loses or changes its owner (a
 // restarted watcher knows no host until one registers again), when a watcher says a host
-// went, or when the connection to the bus is lost. The bus daemon sends only these, so
+// came or went, or when the connection to the bus is lost. The bus daemon sends only these, so
 // watching costs nothing while the host stays: no call, no wake-up. Made by
 // watchStatusNotifierHost.
 class StatusNotifierHostWatch final : public QObject, public TrayWatch {

@@ -68,10 +68,16 @@ void TrayHostMonitor::settle(TrayKind kind, TrayHostsFound found)
                                                                      : nullptr;
     // A host that the last look did not find is not watched.
     if (!m_watch && there && watch && *watch) {
-        m_watch = (*watch)([this] { changed(); });
+        m_watch = (*watch)(true, [this] { changed(); });
         m_watchedKind = kind;
     }
-    if (m_watch)
+    // On an XEmbed tray, a StatusNotifierItem host that comes takes the entries over.
+    const bool arrivalWanted = kind == TrayKind::XEmbed && m_hosts.watchStatusNotifier;
+    if (!arrivalWanted)
+        m_arrival.reset();
+    else if (!m_arrival)
+        m_arrival = m_hosts.watchStatusNotifier(found.statusNotifier, [this] { changed(); });
+    if (m_watch && (m_arrival || !arrivalWanted))
         m_poll.stop();
     else if (!m_poll.isActive())
         m_poll.start();
@@ -81,6 +87,7 @@ void TrayHostMonitor::stop()
 {
     m_poll.stop();
     m_watch.reset();
+    m_arrival.reset();
     ++*m_look;
     m_due = 0;
     m_again = false;
@@ -93,16 +100,13 @@ void TrayHostMonitor::changed()
     m_poll.start();
     QTimer::singleShot(0, &m_poll, [this] {
         m_watch.reset();
+        m_arrival.reset();
         look();
     });
 }
 
 TrayKind chooseTray(TrayKind current, TrayHostsFound found)
 {
-    if (current == TrayKind::StatusNotifier && found.statusNotifier)
-        return current;
-    if (current == TrayKind::XEmbed && found.xembed)
-        return current;
     if (found.statusNotifier)
         return TrayKind::StatusNotifier;
     if (found.xembed)

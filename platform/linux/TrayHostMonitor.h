@@ -25,8 +25,8 @@ public:
     // answer at once). A look asked for while one is under way follows it.
     void look();
     // The entries are on a host of `kind` now, and `found` is the last look: that host is
-    // watched when it can be, with no looking meanwhile; else the hosts are looked for at
-    // intervals.
+    // watched when it can be, and on an XEmbed tray also the StatusNotifierItem host's
+    // coming, with no looking meanwhile; else the hosts are looked for at intervals.
     void settle(TrayKind kind, TrayHostsFound found);
     // No entries left: no looking, no watch.
     void stop();
@@ -41,6 +41,8 @@ private:
     QTimer m_poll;
     std::unique_ptr<TrayWatch> m_watch;
     TrayKind m_watchedKind = TrayKind::None;
+    // For a StatusNotifierItem host to come while the entries are on an XEmbed tray.
+    std::unique_ptr<TrayWatch> m_arrival;
     // The look under way: answers still due, what came, and whether another look follows.
     int m_due = 0;
     TrayHostsFound m_answers;

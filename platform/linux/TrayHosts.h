@@ -33,23 +33,25 @@ struct TrayHosts {
     // Asks whether a host is there. Never waits for another process: a host that does not
     // answer in time is not there.
     using Probe = std::function<void(Answer)>;
-    // Makes a watch that calls `changed` once when the host there now may have gone;
-    // nullptr when there is none to watch.
-    using Watch = std::function<std::unique_ptr<TrayWatch>(std::function<void()> changed)>;
+    // Makes a watch that calls `changed` once when the host of its kind may have come or
+    // gone; `there`: whether the last look found it. nullptr when it cannot be watched now.
+    using Watch =
+        std::function<std::unique_ptr<TrayWatch>(bool there, std::function<void()> changed)>;
 
     Probe statusNotifier;
     Probe xembed;
     // Optional, for each kind: while the entries are on a watched host, nobody looks for
-    // hosts. XEmbed: the tray goes or another takes its place.
+    // hosts. XEmbed, only while a tray is there: the tray goes or another takes its place.
     Watch watchXembed;
-    // StatusNotifierItem: the watcher's bus name loses or changes its owner, the watcher
-    // says a host went, or the bus connection is lost.
+    // StatusNotifierItem: the watcher's bus name changes its owner, a watcher says a host
+    // came or went, or the bus connection is lost. Also watched while the entries are on an
+    // XEmbed tray, for a host to come: it is preferred.
     Watch watchStatusNotifier;
 };
 
-// The kind to show the entries on next: the current one while its host is there; else
-// whichever host is there, a StatusNotifierItem host first; else the current one, whose
-// host may come back.
+// The kind to show the entries on next: a StatusNotifierItem host whenever one is there (an
+// XEmbed tray may be only a proxy that photographs the icon, as KDE's xembedsniproxy); else
+// an XEmbed tray; else the current kind, whose host may come back.
 TrayKind chooseTray(TrayKind current, TrayHostsFound found);
 
 } // namespace platform

@@ -2,9 +2,11 @@
 # A tray host of the other kind takes over: the StatusNotifierItem watcher goes and an
 # XEmbed tray (trayer) comes, and the icon docks there; the tray goes and the watcher comes
 # back, and the item is registered again, with no XEmbed icon left; then once more to the
-# XEmbed tray. Each switch within a few seconds; the item keeps its load tooltip. Last, with
+# XEmbed tray. Each switch within a few seconds; the item keeps its load tooltip. Then, with
 # the item back on a watcher, a tray comes (the item stays) and the watcher's host goes while
-# the watcher stays: the icon docks on the tray.
+# the watcher stays: the icon docks on the tray, and the watcher lists no item. A host is
+# preferred to the tray: when it comes back, and when a new watcher comes after the old one
+# was killed, the item is on it within 2 s and the XEmbed icon is gone.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_switch.sh QUORVANE_BINARY SNI_WATCHER}
@@ -50,5 +52,26 @@ e2e_tray_icon_window >/dev/null && e2e_fail "the item gave way to a tray while i
 e2e_sni_watcher_say "host gone"
 e2e_wait 5 e2e_tray_icon_window || e2e_fail "no XEmbed icon after the watcher's host went"
 e2e_log "docked on the XEmbed tray after the host went, the watcher still there"
+# The item left with its own connection: the watcher forgot it, no dead entry is listed.
+items() { e2e_watcher_property RegisteredStatusNotifierItems | jq '.data | length'; }
+e2e_wait 2 test "$(items)" = 0 || e2e_fail "the watcher still lists $(items) items"
+
+# A StatusNotifierItem host is preferred over the tray (on Plasma the tray is
+# xembedsniproxy's): the host comes back, as when plasmashell restarts, and the item is on it
+# within 2 s, the XEmbed icon gone.
+sni_only()
+{
+    e2e_sni_item >/dev/null && ! e2e_tray_icon_window >/dev/null && [ "$(items)" = 1 ]
+}
+e2e_sni_watcher_say "host back"
+e2e_wait 2 sni_only || e2e_fail "not moved from the tray to the host that came back"
+e2e_log "moved from the tray to the host that came back"
+# The watcher is killed with the tray there: docked on the tray; a new watcher with a host:
+# the item again.
+kill -KILL "$WATCHER_PID"
+e2e_wait 5 e2e_tray_icon_window || e2e_fail "no XEmbed icon after the watcher was killed"
+e2e_sni_watcher "$WATCHER"
+e2e_wait 2 sni_only || e2e_fail "not moved from the tray to a new watcher's host"
+e2e_log "moved from the tray to a new watcher's host"
 kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the program ended"
 exit 0

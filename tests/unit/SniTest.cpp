@@ -35,7 +35,7 @@ void PrintTo(const Choice& choice, std::ostream* out) { *out << choice.name; }
 
 class ChooseTrayTest : public ::testing::TestWithParam<Choice> {};
 
-TEST_P(ChooseTrayTest, KeepsTheCurrentHostAndTakesTheOtherKindOnlyWhenItIsGone)
+TEST_P(ChooseTrayTest, AStatusNotifierItemHostWheneverThereIsOneAndAnXEmbedTrayOnlyWithoutOne)
 {
     const Choice& c = GetParam();
     EXPECT_EQ(chooseTray(c.current, TrayHostsFound {c.statusNotifier, c.xembed}), c.next);
@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice {"SniStays", Sni, true, true, Sni},
                       Choice {"SniGoneXEmbedCame", Sni, false, true, XEmbed},
                       Choice {"SniGoneNothingElseWaits", Sni, false, false, Sni},
-                      Choice {"XEmbedStays", XEmbed, true, true, XEmbed},
+                      // KDE's xembedsniproxy holds the XEmbed tray beside Plasma's host.
+                      Choice {"SniCameBesideTheTray", XEmbed, true, true, Sni},
                       Choice {"XEmbedGoneSniCame", XEmbed, true, false, Sni},
                       Choice {"XEmbedGoneNothingElseWaits", XEmbed, false, false, XEmbed}),
     [](const auto& kind) { return std::string(kind.param.name); });

@@ -185,7 +185,7 @@ struct HostStep {
     bool showsTray;
 };
 
-TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
+TEST_F(NotifyAreaHostTest, AStatusNotifierItemHostTakesOverWheneverThereAndTheTrayWithoutOne)
 {
     statusNotifier = true;
     xembed = true;
@@ -197,8 +197,9 @@ TEST_F(NotifyAreaHostTest, AHostOfTheOtherKindTakesOverWhenTheCurrentOneIsGone)
     const HostStep steps[] = {
         {true, true, true, false},   // both there: the item
         {false, true, false, true},  // the watcher goes: the XEmbed tray
-        {true, true, false, true},   // it comes back: the tray stays while it is there
-        {true, false, true, false},  // the tray goes: the item again
+        {true, true, true, false},   // it comes back: preferred, the item again
+        {false, true, false, true},  // it goes again: the tray
+        {true, false, true, false},  // the watcher back, the tray gone: the item
         {false, false, true, false}, // nothing: the item waits for its host
         {false, true, false, true},  // a tray: docked there
         {false, false, false, true}, // nothing: Qt's icon waits for a tray
@@ -253,10 +254,13 @@ struct WatchCounts {
 // there, all counted in `counts`.
 TrayHosts watchedHosts(WatchCounts& counts, const bool& statusNotifier, const bool& xembed)
 {
-    const auto watchOf = [](WatchCounts::Kind& kind, const bool& there) {
-        return [&kind, &there](std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
+    // arrival: the watch also tells when a host comes, as the StatusNotifierItem one does;
+    // else it watches a host that is there only, as the XEmbed tray's does.
+    const auto watchOf = [](WatchCounts::Kind& kind, const bool& there, bool arrival) {
+        return [&kind, &there,
+                arrival](bool found, std::function<void()> changed) -> std::unique_ptr<TrayWatch> {
             ++kind.tried;
-            if (!there)
+            if (!arrival && (!there || !found))
                 return nullptr;
             ++kind.made;
             kind.tell = std::move(changed);
@@ -272,8 +276,8 @@ TrayHosts watchedHosts(WatchCounts& counts, const bool& statusNotifier, const bo
     };
     hosts.xembed = counted(xembed);
     hosts.statusNotifier = counted(statusNotifier);
-    hosts.watchXembed = watchOf(counts.xembed, xembed);
-    hosts.watchStatusNotifier = watchOf(counts.statusNotifier, statusNotifier);
+    hosts.watchXembed = watchOf(counts.xembed, xembed, false);
+    hosts.watchStatusNotifier = watchOf(counts.statusNotifier, statusNotifier, true);
     return hosts;
 }
 
@@ -402,8 +406,9 @@ TEST_P(SniHostChangeTest, AStatusNotifierItemHostThatSaysWhenItGoesIsNotLookedFo
     }
     // The host there now is watched (a watch that has told is never kept), and the looking
     // stops again.
-    EXPECT_EQ(sniLive, change.shown == TrayKind::StatusNotifier ? 1 : 0);
-    EXPECT_EQ(sniMade, change.shown == TrayKind::StatusNotifier ? 2 : 1);
+    // On the tray, the StatusNotifierItem host's coming is watched.
+    EXPECT_EQ(sniLive, 1);
+    EXPECT_EQ(sniMade, 2);
     EXPECT_EQ(xembedLive, change.shown == TrayKind::XEmbed ? 1 : 0);
     EXPECT_EQ(xembedMade, change.shown == TrayKind::XEmbed ? 1 : 0);
     before = asked;
@@ -508,11 +513,36 @@ TEST_F(StatusNotifierBusTest, AWatchMadeWhenTheHostIsGoneTellsAtOnce)
             ASSERT_TRUE(m_watcher->waitForFinished(5000));
         }
         int told = 0;
-        const auto watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+        const auto watch = watchStatusNotifierHost(m_bus, true, [&told] { ++told; });
         ASSERT_NE(watch, nullptr);
         EXPECT_EQ(told, 0) << "told inside the call that made it";
         EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; }))
             << "watcher runs " << watcherRuns;
+    }
+}
+
+// While the entries are on an XEmbed tray, a host's coming is watched: a host registering
+// with the watcher, or a watcher (with a host) starting; nothing is told while nothing comes.
+TEST_F(StatusNotifierBusTest, AWatchForAHostToComeTellsWhenOneDoes)
+{
+    m_watcher->write("host gone\n");
+    ASSERT_TRUE(runUntil(3000, [this] { return hostThere(m_bus) == false; }));
+    for (const bool restart : {false, true}) {
+        if (restart) {
+            m_watcher->terminate();
+            ASSERT_TRUE(m_watcher->waitForFinished(5000));
+            ASSERT_TRUE(runUntil(3000, [this] { return hostThere(m_bus) == false; }));
+        }
+        int told = 0;
+        const auto watch = watchStatusNotifierHost(m_bus, false, [&told] { ++told; });
+        ASSERT_NE(watch, nullptr);
+        runUntil(300);
+        EXPECT_EQ(told, 0) << "told while no host came";
+        if (restart)
+            ASSERT_NE(startWatcher(), nullptr);
+        else
+            m_watcher->write("host back\n");
+        EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; })) << "restart " << restart;
     }
 }
 
@@ -540,7 +570,7 @@ TEST_F(StatusNotifierBusTest, AHungWatcherIsNeverWaitedFor)
     // A watch made now is not held up either, and says the host is not to be counted on.
     int told = 0;
     clock.restart();
-    const auto watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+    const auto watch = watchStatusNotifierHost(m_bus, true, [&told] { ++told; });
     EXPECT_LT(clock.elapsed(), 100) << "making the watch waited for the watcher";
     ASSERT_NE(watch, nullptr);
     EXPECT_TRUE(runUntil(3000, [&told] { return told == 1; }));
@@ -562,7 +592,7 @@ TEST_P(HostGoingTest, TheWatchTellsOnce)
 {
     ASSERT_EQ(hostThere(m_bus), true);
     int told = 0;
-    std::unique_ptr<TrayWatch> watch = watchStatusNotifierHost(m_bus, [&told] { ++told; });
+    std::unique_ptr<TrayWatch> watch = watchStatusNotifierHost(m_bus, true, [&told] { ++told; });
     ASSERT_NE(watch, nullptr);
     runUntil(300);
     EXPECT_EQ(told, 0) << "told while the host stays";
