@@ -170,6 +170,7 @@ e2e_xvfb()
     local fdfile="$E2E_TMP/display"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
     E2E_PIDS+=($!)
     e2e_wait 20 test -s "$fdfile" || e2e_fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$fdfile")"
