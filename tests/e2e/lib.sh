@@ -164,6 +164,7 @@ e2e_box_text()
     e2e_wait_output "$timeout" e2e_copy_box_text "$text"
 }
 
+# Starts Xvfb and sets DISPLAY; E2E_XVFB_PID is the server's PID (its memory can be read).
 e2e_xvfb()
 {
     local screen=${1:-1024x768x24}
