@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
@@ -82,14 +83,25 @@ void TForm::SetClientSize(int width, int height)
 {
     // Like the old platform's windows, a form is never larger than the desktop: a stored
     // size from a bigger monitor, or a hand-edited one, is cut to it.
-    const QSize room = MaxTrackSize() - frameExtent();
-    width = std::clamp(width, 0, std::max(0, room.width()));
-    height = std::clamp(height, 0, std::max(0, room.height()));
+    const QSize room = maxClientSize();
+    width = std::clamp(width, 0, room.width());
+    height = std::clamp(height, 0, room.height());
     if (minimumSize() == maximumSize())
         setFixedSize(width, height);
     else
         resize(width, height);
     realign();
+}
+
+QSize TForm::maxClientSize() const { return (MaxTrackSize() - frameExtent()).expandedTo({0, 0}); }
+
+void TForm::limitToDesktop()
+{
+    // A dialog's fixed size is its own.
+    if (minimumSize() == maximumSize())
+        return;
+    // Qt passes it on to the window manager as the window's maximum size.
+    setMaximumSize(maxClientSize());
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style)
@@ -109,6 +121,7 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+    limitToDesktop();
 }
 
 void TForm::centreOnScreen()
@@ -148,7 +161,15 @@ void TForm::realign()
 void TForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    limitToDesktop();
     realign();
+}
+
+// The window manager's frame comes with a move of the client area.
+void TForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    limitToDesktop();
 }
 
 bool TForm::OffScreen() const
@@ -199,6 +220,7 @@ void TForm::Show()
             windowHandle()->setFramePosition(framePos);
             m_framed = true;
         }
+        limitToDesktop();
     }
     raise();
 }

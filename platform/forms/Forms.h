@@ -88,7 +88,8 @@ public:
     void SetWidth(int width) { SetClientWidth(width - frameExtent().width()); }
     void SetHeight(int height) { SetClientHeight(height - frameExtent().height()); }
 
-    // The largest outer size a form takes: the desktop, all screens together.
+    // The largest outer size a form takes: the desktop, all screens together. A form that
+    // can be resized tells the window manager so while shown: the user's sizing stops there.
     static QSize MaxTrackSize();
     // Client area size in pixels; the outer size is cut to MaxTrackSize().
     int ClientWidth() const { return width(); }
@@ -143,6 +144,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // Enter clicks the focused push button or else the default button, Esc the cancel button.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -156,6 +158,10 @@ private:
     void becomeModal();
     void endModal();
     QSize frameExtent() const;
+    // The client size that makes the outer size MaxTrackSize() with the current frame.
+    QSize maxClientSize() const;
+    // Keeps a resizable form's maximum size at maxClientSize(), as the frame becomes known.
+    void limitToDesktop();
     void realign();
     void passCaption(const std::string& caption);
 

@@ -164,12 +164,14 @@ e2e_box_text()
     e2e_wait_output "$timeout" e2e_copy_box_text "$text"
 }
 
+# Starts Xvfb and sets DISPLAY; E2E_XVFB_PID is the server's PID (its memory can be read).
 e2e_xvfb()
 {
     local screen=${1:-1024x768x24}
     local fdfile="$E2E_TMP/display"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" \
         >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
     E2E_PIDS+=($!)
     e2e_wait 20 test -s "$fdfile" || e2e_fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$fdfile")"

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -159,6 +160,35 @@ TEST_F(StatsWindow, AStoredSizeBeyondTheDesktopIsCutToItAndSavedAsItWas)
     EXPECT_EQ(profile.calls[2].value, std::to_string(Form2->ClientHeight()));
     EXPECT_EQ(profile.calls[3].value, std::to_string(Form2->ClientWidth()));
     EXPECT_LT(Form2->ClientWidth(), desktop.width());
+}
+
+// Nor can the user drag it larger: the window tells the window manager its largest size,
+// the desktop less the frame, so that 20000 x 20000 asked for stays the desktop (a window
+// that large took gigabytes in the program and in the X server). Shrunk again, the chart's
+// surface follows it down at the next sample and holds no more than the new size.
+TEST_F(StatsWindow, ResizingStopsAtTheDesktopAndTheSurfaceFollowsBackDown)
+{
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    create("[Desktop]\nTop=0\nLeft=0\n");
+    Form1->CPUStatistics1Click(nullptr);
+    ASSERT_TRUE(Form2->isVisible());
+    const QSize frame(Form2->Width() - Form2->ClientWidth(),
+                      Form2->Height() - Form2->ClientHeight());
+    ASSERT_NE(Form2->windowHandle(), nullptr);
+    EXPECT_EQ(Form2->windowHandle()->maximumSize(), desktop - frame)
+        << "the size hint the window manager reads";
+
+    Form2->resize(20000, 20000);
+    EXPECT_EQ(QSize(Form2->Width(), Form2->Height()), desktop);
+    Form1->UpdateGraph();
+    EXPECT_EQ(Form2->Image1->Bitmap().Image().size(), desktop - frame);
+
+    Form2->resize(300, 100);
+    Form1->UpdateGraph();
+    const QImage& pixels = Form2->Image1->Bitmap().Image();
+    EXPECT_EQ(pixels.size(), QSize(300, 100));
+    EXPECT_EQ(pixels.sizeInBytes(), qsizetype {300} * 100 * 4);
+    Form2->Hide();
 }
 
 // A stored place off every screen (a monitor since unplugged) or an empty stored size would
