@@ -62,8 +62,9 @@ void paintGroupFrame(QGroupBox& box)
     if (caption.isEmpty())
         return;
     const bool underline = box.style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, &box);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine |
-                      (underline ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+    const Qt::TextFlag mnemonic = underline ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    const auto flags =
+        static_cast<int>(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | mnemonic);
     const QRect text = QRect(QPoint(8, 0), metrics.size(flags, caption))
                            .intersected(box.rect().adjusted(0, 0, -8, 0));
     painter.fillRect(text, box.palette().brush(box.backgroundRole()));
