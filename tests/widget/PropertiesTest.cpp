@@ -513,8 +513,7 @@ TEST_F(Properties, GroupFramesHoldTheirControlsAndCarryTheCaptionOnTheLine)
 
     for (QGroupBox* group : std::initializer_list<QGroupBox*> {
              dialog->RadioGroup1, dialog->RadioGroup2, dialog->GroupBox1, dialog->GroupBox2}) {
-        const std::string name = group->objectName().isEmpty() ? group->title().toStdString()
-                                                               : group->objectName().toStdString();
+        const std::string name = group->title().toStdString();
         const QRect box = group->geometry();
         const QRgb background = group->palette().color(QPalette::Window).rgb();
         const FrameLines lines = findFrame(image, box, background);
