@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <optional>
@@ -44,6 +46,32 @@ std::string withoutAccessMarks(const std::string& caption)
     return text;
 }
 
+// Qt's styles draw a group's caption above its frame and start the frame below it; the forms
+// library's layouts place children for a caption centred on the top frame line. So the frame
+// is drawn here: etched, its top line through the middle of the caption, which stands 8 pixels
+// in on the group's background.
+void paintGroupFrame(QGroupBox& box)
+{
+    QPainter painter(&box);
+    const QFontMetrics metrics = box.fontMetrics();
+    const int textHeight = metrics.height();
+    const QRect frame = box.rect().adjusted(0, textHeight / 2 - 1, 0, 0);
+    qDrawShadeRect(&painter, frame, box.palette(), true, 1, 0);
+
+    const QString caption = box.title();
+    if (caption.isEmpty())
+        return;
+    const bool underline = box.style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, &box);
+    const Qt::TextFlag mnemonic = underline ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    const auto flags =
+        static_cast<int>(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | mnemonic);
+    const QRect text = QRect(QPoint(8, 0), metrics.size(flags, caption))
+                           .intersected(box.rect().adjusted(0, 0, -8, 0));
+    painter.fillRect(text, box.palette().brush(box.backgroundRole()));
+    box.style()->drawItemText(&painter, text, flags, box.palette(), box.isEnabled(), caption,
+                              QPalette::WindowText);
+}
+
 QImage glyphCanvas(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -64,6 +92,7 @@ TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(static_cast<
 
 std::string TGroupBox::Caption() const { return fromQt(title()); }
 void TGroupBox::SetCaption(const std::string& caption) { setTitle(toQt(caption)); }
+void TGroupBox::paintEvent(QPaintEvent*) { paintGroupFrame(*this); }
 
 // --- TCheckBox ---------------------------------------------------------------------------
 
@@ -128,6 +157,8 @@ QRadioButton* TRadioGroup::Button(int index) const
         return nullptr;
     return m_buttons[static_cast<std::size_t>(index)];
 }
+
+void TRadioGroup::paintEvent(QPaintEvent*) { paintGroupFrame(*this); }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event)
 {

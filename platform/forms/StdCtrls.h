@@ -37,12 +37,17 @@ private:
     QWidget& m_self;
 };
 
+// A framed group. The caption sits on the frame's top line, half a text height below the
+// top edge, so that children placed for the forms library's layouts clear the frame.
 class TGroupBox final : public QGroupBox, public TControl {
 public:
     explicit TGroupBox(QWidget* parent);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class TCheckBox final : public QCheckBox, public TControl {
@@ -55,9 +60,9 @@ public:
     void SetChecked(bool checked) { setChecked(checked); }
 };
 
-// A group box of radio buttons, one per item, laid out column by column. At most one is
-// selected; ItemIndex -1 means none. The group is one tab stop (the selected button, or the
-// first one when none is selected); the arrow keys move the selection through the items.
+// A group box of radio buttons, one per item, laid out column by column, framed like TGroupBox. At
+// most one is selected; ItemIndex -1 means none. The group is one tab stop (the selected button, or
+// the first one when none is selected); the arrow keys move the selection through the items.
 class TRadioGroup final : public QGroupBox, public TControl {
 public:
     explicit TRadioGroup(QWidget* parent);
@@ -82,6 +87,7 @@ public:
     TNotifyEvent OnClick;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

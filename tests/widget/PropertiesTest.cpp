@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +102,72 @@ protected:
 };
 
 QString title(const QGroupBox* box) { return box->title(); }
+
+// Where a group's frame lines are in a picture of its dialog, in the dialog's pixels.
+struct FrameLines {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+};
+
+// A frame line stands out clearly from the background; the faint tint some styles give
+// a group's inside does not.
+bool onLine(QRgb pixel, QRgb background)
+{
+    return std::abs(qGray(pixel) - qGray(background)) >= 20;
+}
+
+// The longest unbroken run of line pixels from `from`, `count` steps of `step`.
+int longestRun(const QImage& image, QPoint from, QPoint step, int count, QRgb background)
+{
+    int longest = 0;
+    int run = 0;
+    for (int i = 0; i < count; ++i, from += step) {
+        run = onLine(image.pixel(from), background) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The sides and the bottom are the outermost columns and rows of the group's rectangle that
+// hold a run of line pixels over half its height or width: text, check boxes and colour cells
+// never make runs that long. The top line may be broken by the caption: it is the first row
+// whose line pixels reach both side lines.
+FrameLines findFrame(const QImage& image, const QRect& group, QRgb background)
+{
+    FrameLines lines;
+    const auto rowIsLine = [&](int y) {
+        return longestRun(image, {group.left(), y}, {1, 0}, group.width(), background) >
+               group.width() / 2;
+    };
+    const auto columnIsLine = [&](int x) {
+        return longestRun(image, {x, group.top()}, {0, 1}, group.height(), background) >
+               group.height() / 2;
+    };
+    for (int x = group.left(); x <= group.right() && lines.left < 0; ++x)
+        if (columnIsLine(x))
+            lines.left = x;
+    for (int x = group.right(); x >= group.left() && lines.right < 0; --x)
+        if (columnIsLine(x))
+            lines.right = x;
+    for (int y = group.bottom(); y >= group.top() && lines.bottom < 0; --y)
+        if (rowIsLine(y))
+            lines.bottom = y;
+    if (lines.left < 0 || lines.right <= lines.left)
+        return lines;
+    // A rounded corner may start the line a pixel or two inside the side line.
+    const auto reaches = [&](int y, int side, int step) {
+        for (int inset = 0; inset <= 2; ++inset)
+            if (longestRun(image, {side + inset * step, y}, {step, 0}, 4, background) == 4)
+                return true;
+        return false;
+    };
+    for (int y = group.top(); y <= group.bottom() && lines.top < 0; ++y)
+        if (reaches(y, lines.left, 1) && reaches(y, lines.right, -1))
+            lines.top = y;
+    return lines;
+}
 
 } // namespace
 
@@ -427,4 +498,56 @@ TEST_F(Properties, TheMenuCommandRecomputesTheChartSpanHoweverTheDialogEnds)
     EXPECT_EQ(boxes.boxes.size(), 1u);
     stats.reset();
     Form2 = nullptr;
+}
+
+TEST_F(Properties, GroupFramesHoldTheirControlsAndCarryTheCaptionOnTheLine)
+{
+    // Run again by ctest at other text sizes (QT_FONT_DPI): make sure that size took hold.
+    if (const char* dpi = std::getenv("QT_FONT_DPI")) {
+        ASSERT_EQ(ScreenPixelsPerInch(), std::atoi(dpi));
+    }
+    const auto dialog = open();
+    const QImage image = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    ASSERT_EQ(image.size(), dialog->size());
+
+    for (QGroupBox* group : std::initializer_list<QGroupBox*> {
+             dialog->RadioGroup1, dialog->RadioGroup2, dialog->GroupBox1, dialog->GroupBox2}) {
+        const std::string name = group->title().toStdString();
+        const QRect box = group->geometry();
+        const QRgb background = group->palette().color(QPalette::Window).rgb();
+        const FrameLines lines = findFrame(image, box, background);
+        ASSERT_GE(lines.top, 0) << name;
+        ASSERT_GE(lines.bottom, 0) << name;
+        ASSERT_GE(lines.left, 0) << name;
+        ASSERT_GE(lines.right, 0) << name;
+
+        // Every control of the group stands inside its frame, clear of every line.
+        int firstChildTop = box.bottom();
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(dialog.get()))
+                continue;
+            const QRect at = child->geometry().translated(box.topLeft());
+            const std::string what = name + " / " + child->metaObject()->className() + " " +
+                                     child->property("text").toString().toStdString();
+            EXPECT_GT(at.top(), lines.top) << what;
+            EXPECT_LT(at.bottom(), lines.bottom) << what;
+            EXPECT_GT(at.left(), lines.left) << what;
+            EXPECT_LT(at.right(), lines.right) << what;
+            firstChildTop = std::min(firstChildTop, at.top());
+        }
+
+        // The caption's ink, above the controls, reaches above and below the top line.
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int y = box.top(); y < std::max(firstChildTop, lines.top + 1); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 0x80) {
+                    inkTop = inkTop < 0 ? y : inkTop;
+                    inkBottom = y;
+                }
+        ASSERT_GE(inkTop, 0) << name << ": no caption";
+        EXPECT_LT(inkTop, lines.top) << name << ": caption below the frame line";
+        EXPECT_GT(inkBottom, lines.top) << name << ": caption above the frame line";
+    }
 }
