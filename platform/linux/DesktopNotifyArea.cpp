@@ -46,7 +46,7 @@ std::optional<TrayHosts> platformTrayHosts()
         return watchStatusNotifierHost(bus->connection(), there, std::move(changed));
     };
     if (platform == QLatin1String("xcb")) {
-        hosts.xembed = [](TrayHosts::Answer answer) { answer(xembedTrayPresent()); };
+        hosts.xembed = [](const TrayHosts::Answer& answer) { answer(xembedTrayPresent()); };
         hosts.watchXembed = [](bool there, std::function<void()> changed) {
             return there ? watchXembedTray(std::move(changed)) : nullptr;
         };
