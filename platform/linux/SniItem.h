@@ -74,6 +74,10 @@ class SniItem final : public QObject {
     Q_PROPERTY(QList<platform::SniPixmap> AttentionIconPixmap READ noPixmaps)
     Q_PROPERTY(QString AttentionMovieName READ emptyName)
     Q_PROPERTY(platform::SniToolTip ToolTip READ toolTip)
+    // What screen readers say of the icon; GNOME's AppIndicator extension reads them after
+    // every NewIcon and logs an error for an item without them.
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
 
 public:
@@ -112,6 +116,8 @@ public:
     QString emptyName() const { return {}; }
     QList<SniPixmap> noPixmaps() const { return {}; }
     SniToolTip toolTip() const;
+    // The tooltip's text: the load, as the icon shows it.
+    QString accessibleDescription() const { return m_toolTip; }
     QDBusObjectPath menu() const;
 
     const DbusMenu* exportedMenu() const { return m_menu.get(); }

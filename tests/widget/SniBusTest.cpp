@@ -196,6 +196,23 @@ TEST_F(SniBusTest, OnlyTheDeclaredInterfaceAnswersForPropertiesAndNoneIsWritable
     EXPECT_TRUE(m_item->exportedMenu()->objectName().isEmpty());
 }
 
+// Screen readers, and GNOME's AppIndicator extension after every NewIcon, read the icon's
+// description: the load, as the tooltip says it.
+TEST_F(SniBusTest, TheIconIsDescribedByTheLoadText)
+{
+    m_item->setToolTip(QStringLiteral("CPU Usage: 42 %"));
+    for (const char* name : {"IconAccessibleDesc", "AttentionAccessibleDesc"}) {
+        const QDBusMessage value =
+            call(QStringLiteral("/StatusNotifierItem"), kProperties, QStringLiteral("Get"),
+                 {QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name)});
+        ASSERT_EQ(value.type(), QDBusMessage::ReplyMessage)
+            << name << " " << errorOf(value).toStdString();
+        EXPECT_EQ(qvariant_cast<QDBusVariant>(value.arguments().value(0)).variant().toString(),
+                  QStringLiteral("CPU Usage: 42 %"))
+            << name;
+    }
+}
+
 TEST_F(SniBusTest, GetPropertyOfAnUnknownItemOrPropertyGetsAnErrorAndPrintsNothing)
 {
     const QDBusMessage known =
