@@ -28,6 +28,8 @@ int RunQuorvane(int argc, char** argv)
     QApplication qtApp(argc, argv);
     display.restoreEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland's app id: the installed desktop file, for the windows' name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
     // Icons and cursors, before the application object loads its icon.
     RegisterProgramResources();
 

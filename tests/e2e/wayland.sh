@@ -58,6 +58,12 @@ E2E_PIDS+=($APP_PID)
 e2e_wait 15 stats_only || e2e_fail "views of the program: $(views_of "$APP_PID" | tr '\n' ';') $(cat "$E2E_TMP/app.log")"
 ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
 e2e_log "statistics window alone on screen, tray item $ITEM"
+# The window names the desktop file, so that the compositor finds the program's name and icon.
+if [ "$SHELL_KIND" = xdg_shell ]; then
+    app_id=$("${E2E_AS_USER[@]}" swaymsg -t get_tree |
+        jq -r --argjson pid "$APP_PID" '.. | objects | select(.pid? == $pid) | .app_id')
+    [ "$app_id" = com.example.quorvane ] || e2e_fail "app id $app_id"
+fi
 # The application window is shown with the statistics window: give it two seconds to stray.
 for _ in $(seq 20); do
     stats_only || e2e_fail "a stray view: $(views_of "$APP_PID" | tr '\n' ';')"
