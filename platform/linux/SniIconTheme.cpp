@@ -58,7 +58,31 @@ bool themeFolderName(const char* name)
 
 bool ownedByUs(const struct stat& st) { return st.st_uid == ::geteuid(); }
 
-QString themeSizeFolder(int size) { return QStringLiteral("%1x%1/apps").arg(size); }
+// One folder of the theme: pictures of size x size points at a scale (device pixels per
+// point).
+struct ThemeFolder {
+    int size;
+    int scale;
+
+    QString path() const
+    {
+        return scale == 1 ? QStringLiteral("%1x%1/apps").arg(size)
+                          : QStringLiteral("%1x%1@%2/apps").arg(size).arg(scale);
+    }
+    int pixels() const { return size * scale; }
+};
+
+// Every common size, and the slots of panels at 200 % (Plasma asks for 22 points at scale 2
+// and, without a folder of that scale, smooth-scales the 22 px file).
+std::vector<ThemeFolder> themeFolders()
+{
+    std::vector<ThemeFolder> folders;
+    for (const int size : kCommonIconSizes)
+        folders.push_back({size, 1});
+    for (const int size : {16, 22, 24, 32})
+        folders.push_back({size, 2});
+    return folders;
+}
 
 // The theme's description. Hosts that put our folder first in their search path read it in
 // place of the system's hicolor one, which lacks 20, 40 and 44 px; Fixed: a host is given
@@ -67,11 +91,12 @@ QByteArray themeIndex()
 {
     QStringList folders;
     QString sections;
-    for (const int size : kCommonIconSizes) {
-        folders << themeSizeFolder(size);
-        sections += QStringLiteral("\n[%1]\nSize=%2\nContext=Applications\nType=Fixed\n")
-                        .arg(themeSizeFolder(size))
-                        .arg(size);
+    for (const ThemeFolder& folder : themeFolders()) {
+        folders << folder.path();
+        sections += QStringLiteral("\n[%1]\nSize=%2\n").arg(folder.path()).arg(folder.size);
+        if (folder.scale != 1)
+            sections += QStringLiteral("Scale=%1\n").arg(folder.scale);
+        sections += QStringLiteral("Context=Applications\nType=Fixed\n");
     }
     return QStringLiteral("[Icon Theme]\nName=%1\nHidden=true\nDirectories=%2\n%3")
         .arg(QCoreApplication::applicationName(), folders.join(QLatin1Char(',')), sections)
@@ -271,16 +296,18 @@ bool SniIconTheme::writeFiles()
 {
     m_names.clear();
     const QDir theme(m_path + QStringLiteral("/hicolor"));
-    for (const int size : kCommonIconSizes)
-        if (!theme.mkpath(themeSizeFolder(size)))
+    const std::vector<ThemeFolder> folders = themeFolders();
+    for (const ThemeFolder& folder : folders)
+        if (!theme.mkpath(folder.path()))
             return false;
     QStringList names;
     for (const SniPicture& picture : m_pictures) {
         const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
         const bool written =
-            std::all_of(std::begin(kCommonIconSizes), std::end(kCommonIconSizes), [&](int size) {
-                const QImage image = wholeMultipleImage(picture.images, QSize(size, size));
-                return image.save(theme.filePath(themeSizeFolder(size) + file), "PNG");
+            std::all_of(folders.begin(), folders.end(), [&](const ThemeFolder& folder) {
+                const QSize pixels(folder.pixels(), folder.pixels());
+                const QImage image = wholeMultipleImage(picture.images, pixels);
+                return image.save(theme.filePath(folder.path() + file), "PNG");
             });
         if (written)
             names << picture.name;
@@ -295,7 +322,7 @@ bool SniIconTheme::writeFiles()
 QString SniIconTheme::pictureFile(const QString& name) const
 {
     return QStringLiteral("%1/hicolor/%2/%3.png")
-        .arg(m_path, themeSizeFolder(kCommonIconSizes[0]), sniIconName(name));
+        .arg(m_path, themeFolders().front().path(), sniIconName(name));
 }
 
 } // namespace platform

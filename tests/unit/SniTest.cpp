@@ -12,9 +12,9 @@
 
 #include <QDBusMetaType>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSettings>
 
 #include <string>
 #include <vector>
@@ -22,6 +22,12 @@
 using namespace platform;
 
 namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Choice {
     const char* name;
@@ -134,17 +140,31 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
         EXPECT_FALSE(name.contains(QLatin1Char('/'))) << name.toStdString();
         EXPECT_EQ(name, sniIconName(QStringLiteral("LEVEL050")));
         EXPECT_NE(name, sniIconName(QStringLiteral("LEVEL060")));
+        // Every common size, and the slots of panels at 200 % at twice their pixels (Plasma
+        // smooth-scales the 1x file without them).
+        struct Folder {
+            int size;
+            int scale;
+        };
+        std::vector<Folder> expected;
+        for (const int size : kCommonIconSizes)
+            expected.push_back({size, 1});
+        for (const int size : {16, 22, 24, 32})
+            expected.push_back({size, 2});
         QStringList folders;
-        for (const int size : kCommonIconSizes) {
-            const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        for (const auto& [size, scale] : expected) {
+            const QString folder = scale == 1
+                                       ? QStringLiteral("%1x%1/apps").arg(size)
+                                       : QStringLiteral("%1x%1@%2/apps").arg(size).arg(scale);
             folders << folder;
+            const QSize pixels(size * scale, size * scale);
             for (const auto& [picture, image] : {std::pair {QStringLiteral("LEVEL050"), green},
                                                  std::pair {QStringLiteral("LEVEL060"), cyan}}) {
                 const QImage file(theme.filePath(folder + "/" + sniIconName(picture) + ".png"));
-                ASSERT_EQ(file.size(), QSize(size, size)) << folder.toStdString();
-                EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
-                          wholeMultipleImage({image}, QSize(size, size))
-                              .convertToFormat(QImage::Format_ARGB32))
+                ASSERT_EQ(file.size(), pixels) << folder.toStdString();
+                EXPECT_EQ(
+                    file.convertToFormat(QImage::Format_ARGB32),
+                    wholeMultipleImage({image}, pixels).convertToFormat(QImage::Format_ARGB32))
                     << folder.toStdString() << " " << picture.toStdString();
             }
         }
@@ -153,12 +173,19 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
 
         // The system's hicolor description lacks 20, 40 and 44 px: ours names every size,
         // each Fixed, so no file of a nearby size is scaled.
-        QSettings index(theme.filePath(QStringLiteral("index.theme")), QSettings::IniFormat);
-        EXPECT_EQ(index.value(QStringLiteral("Icon Theme/Directories")).toStringList(), folders);
-        for (const int size : kCommonIconSizes) {
-            const QString folder = QStringLiteral("%1x%1/apps/").arg(size);
-            EXPECT_EQ(index.value(folder + "Size").toInt(), size) << folder.toStdString();
-            EXPECT_EQ(index.value(folder + "Type").toString(), QStringLiteral("Fixed"));
+        const QStringList index =
+            QString::fromUtf8(readAll(theme.filePath(QStringLiteral("index.theme"))))
+                .split(QLatin1Char('\n'));
+        EXPECT_TRUE(
+            index.contains(QStringLiteral("Directories=") + folders.join(QLatin1Char(','))));
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const qsizetype at = index.indexOf(QStringLiteral("[%1]").arg(folders[i]));
+            ASSERT_GE(at, 0) << folders[i].toStdString();
+            const QStringList section = index.mid(at + 1, expected[i].scale == 1 ? 3 : 4);
+            EXPECT_TRUE(section.contains(QStringLiteral("Size=%1").arg(expected[i].size)));
+            EXPECT_TRUE(section.contains(QStringLiteral("Type=Fixed")));
+            EXPECT_EQ(section.contains(QStringLiteral("Scale=2")), expected[i].scale == 2)
+                << folders[i].toStdString();
         }
 
         item.setIcon(QStringLiteral("LEVEL060"), {cyan});
