@@ -94,6 +94,9 @@ e2e_init()
     chmod 700 "$E2E_TMP/runtime"
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     export XDG_CONFIG_HOME="$E2E_TMP/config"
+    # A bus autolaunched for a test without one is recorded under HOME, keyed by display
+    # number: with the real HOME, a later test on a reused display number would meet it.
+    export HOME="$E2E_TMP/home"
     export QT_ACCESSIBILITY=0
     export NO_AT_BRIDGE=1
     unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM WAYLAND_DISPLAY
