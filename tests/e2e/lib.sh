@@ -399,6 +399,34 @@ e2e_session_bus()
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS
 }
+# A private bus standing in for the system bus, which full desktops will not start without
+# (this machine has none); exports DBUS_SYSTEM_BUS_ADDRESS.
+e2e_system_bus()
+{
+    local path="$E2E_TMP/system-bus"
+    dbus-daemon --session --address="unix:path=$path" --nofork --nopidfile \
+        >>"$E2E_TMP/system-bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 test -S "$path" || e2e_fail "the system bus stand-in did not start"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$path"
+}
+
+# The words that OCR reads in the part WxH+X+Y of the picture FILE, one a line as
+# "X Y WORD" with X, Y the word's centre on the screen. The part is read grey and
+# magnified ZOOM times (4).
+e2e_ocr_words()
+{
+    local file=$1 geometry=$2 zoom=${3:-4} x0 y0
+    x0=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+[0-9]+$/\1/' <<<"$geometry")
+    y0=$(sed -E 's/^[0-9]+x[0-9]+\+[0-9]+\+([0-9]+)$/\1/' <<<"$geometry")
+    convert "$file" -crop "$geometry" +repage -colorspace Gray -resize "$((zoom * 100))%" \
+        "$E2E_TMP/ocr-part.png" || return 1
+    tesseract "$E2E_TMP/ocr-part.png" - tsv 2>/dev/null |
+        awk -F'\t' -v x0="$x0" -v y0="$y0" -v z="$zoom" \
+            'NR > 1 && $1 == 5 && $12 ~ /[^ ]/ {
+                 printf "%d %d %s\n", x0 + ($7 + $9 / 2) / z, y0 + ($8 + $10 / 2) / z, $12 }'
+}
+
 # As root, the session's programs run as nobody (sway refuses root): the test's folders are
 # handed to nobody and E2E_AS_USER is the prefix that runs a command as nobody. Otherwise
 # E2E_AS_USER stays empty. After e2e_init.
@@ -427,7 +455,9 @@ e2e_watcher_item()
 {
     local entry name pid
     for entry in $(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
+        # "NAME/PATH", or "NAME@/PATH" (GNOME Shell's AppIndicator extension).
         name=${entry%%/*}
+        name=${name%@}
         pid=$(e2e_busctl call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
             GetConnectionUnixProcessID s "$name" | jq -r '.data[0]')
         [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
@@ -504,10 +534,12 @@ e2e_drawn_gauge()
     local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name
     a=$(e2e_sni_tooltip_load) && "$shot" "$file" && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
-    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size") || return 1
+    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE") || return 1
     read -r name _ <<<"$icon"
     [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
 }
+# The host's scale: the gauge is drawn with each pixel a block of this many pixels square.
+E2E_GAUGE_SCALE=1
 # Waits up to 30 s for e2e_drawn_gauge SHOT FILE SIZE [WANT] and sets E2E_GAUGE to what it
 # printed. Else keeps the last picture as $SHOTS/NAME.png and fails, naming HOST and what
 # gauge.py found instead. Call it in the test's own shell, never inside $(...).
@@ -517,7 +549,7 @@ e2e_check_drawn_gauge()
     if ! E2E_GAUGE=$(e2e_wait_output 30 e2e_drawn_gauge "$shot" "$file" "$size" "$want"); then
         "$shot" "$file"
         mkdir -p "$SHOTS" && cp "$file" "$SHOTS/$name.png" 2>/dev/null
-        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" 2>&1)"
+        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" 2>&1)"
     fi
 }
 
