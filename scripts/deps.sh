@@ -25,7 +25,8 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver
            lintian man-db clang-format-14 clang-tidy-14
            xosview gkrellm conky-std strace at-spi2-core xclip tesseract-ocr tesseract-ocr-eng python3
            sway qt6-wayland xwayland waybar grim python3-dbus gdb
-           gnome-shell gnome-shell-extension-appindicator)
+           gnome-shell gnome-shell-extension-appindicator
+           plasma-workspace plasma-desktop-data kwin-x11)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -11,14 +11,16 @@
                        DIR/hicolor/NxN/apps/NAME.png for each N x N image in FILE (as for
                        sni): prints the name of the 16 x 16 one when every file is exactly
                        that image, pixel for pixel
-  gauge.py panel FILE SIZE [SCALE]
+  gauge.py panel FILE SIZE [SCALE [TOLERANCE]]
                        a screenshot of a panel that draws the icon at SIZE x SIZE: finds
                        the gauge, checks that the rest of the SIZE x SIZE box centred on
                        it is one colour, the panel's background next to the box (nothing
                        smeared or resampled), and prints the name and the box's centre,
                        e.g. "LEVEL070 412 14". With SCALE k, the gauge is looked for at
                        16k x 16k, each of its pixels a k x k block (a host drawing at
-                       scale k)
+                       scale k). With TOLERANCE t, the rest of the box may differ from
+                       the background by up to t per channel (a dithered panel); the
+                       gauge itself never.
 Prints "none" and exits 1 when no gauge matches (or, for panel, the box is not clean).
 """
 import json
@@ -118,7 +120,7 @@ def from_png(path):
     return found[0] if found else None
 
 
-def from_panel(path, size, scale=1):
+def from_panel(path, size, scale=1, tolerance=0):
     w, h, pixels = read_png(path)
     gauges = {name: scaled(img, scale) for name, img in GAUGES.items()}
     n = 16 * scale
@@ -138,7 +140,11 @@ def from_panel(path, size, scale=1):
                 continue
             others.add(pixels[y][x])
     beside = {pixels[by + size // 2][bx - 1], pixels[by + size // 2][bx + size]}
-    if len(others) != 1 or not others & beside:
+
+    def near(a, b):
+        return a[3] == b[3] and all(abs(a[i] - b[i]) <= tolerance for i in range(3))
+
+    if not any(all(near(o, b) for o in others) for b in beside):
         print("unclean box at %d,%d: %d other colours %s, beside %s"
               % (bx, by, len(others), sorted(others)[:4], sorted(beside)), file=sys.stderr)
         return None
@@ -199,7 +205,7 @@ def from_theme(folder, name, path):
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
     if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("theme", 5), ("panel", 4),
-                                      ("panel", 5)):
+                                      ("panel", 5), ("panel", 6)):
         print(__doc__, file=sys.stderr)
         return 2
     try:
@@ -211,7 +217,7 @@ def main():
             result = from_theme(sys.argv[2], sys.argv[3], sys.argv[4])
         else:
             result = from_panel(sys.argv[2], int(sys.argv[3]),
-                                int(sys.argv[4]) if len(sys.argv) > 4 else 1)
+                                *(int(a) for a in sys.argv[4:]))
     except (OSError, ValueError, KeyError, subprocess.CalledProcessError):
         result = None
     print(result or "none")

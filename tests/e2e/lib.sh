@@ -534,12 +534,15 @@ e2e_drawn_gauge()
     local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name
     a=$(e2e_sni_tooltip_load) && "$shot" "$file" && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
-    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE") || return 1
+    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE") || return 1
     read -r name _ <<<"$icon"
     [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
 }
 # The host's scale: the gauge is drawn with each pixel a block of this many pixels square.
+# The tolerance: how far the rest of the icon's box may stray from the panel's background
+# per channel (a dithered one); none on the gauge.
 E2E_GAUGE_SCALE=1
+E2E_GAUGE_TOLERANCE=0
 # Waits up to 30 s for e2e_drawn_gauge SHOT FILE SIZE [WANT] and sets E2E_GAUGE to what it
 # printed. Else keeps the last picture as $SHOTS/NAME.png and fails, naming HOST and what
 # gauge.py found instead. Call it in the test's own shell, never inside $(...).
@@ -549,7 +552,7 @@ e2e_check_drawn_gauge()
     if ! E2E_GAUGE=$(e2e_wait_output 30 e2e_drawn_gauge "$shot" "$file" "$size" "$want"); then
         "$shot" "$file"
         mkdir -p "$SHOTS" && cp "$file" "$SHOTS/$name.png" 2>/dev/null
-        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" 2>&1)"
+        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE" 2>&1)"
     fi
 }
 
