@@ -63,9 +63,15 @@ read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
 e2e_log "all cores busy: gnome-shell draws $LEVEL for CPU Usage: $LOAD %"
 
 # A double-click is the activation: the statistics window.
-xdotool mousemove "$CX" "$CY" click --repeat 2 --delay 80 1 mousemove 300 600
-STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a double-click opened no statistics window"
+e2e_double_click "$CX" "$CY" || e2e_fail "no double-click sent"
+xdotool mousemove 300 600
+if ! STATS=$(e2e_wait_output 10 e2e_stats_window); then
+    mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/desktop-gnome-activation-$SCALE.png" root
+    e2e_fail "a double-click opened no statistics window"
+fi
 e2e_log "double-click: statistics window $STATS"
+# Its raise must be done before the menu comes: a window taking the focus closes the menu.
+e2e_wait 10 e2e_is_active "$STATS" || e2e_fail "the statistics window did not come to the front"
 
 # A click opens the shell's own menu (drawn inside the compositor: no window of its own),
 # read from the screen. "Y LABEL" for each item found, top to bottom.
@@ -82,17 +88,47 @@ menu_items()
         echo "$y $label"
     done
 }
-xdotool mousemove "$CX" "$CY" click 1 mousemove 300 600
-MENU=$(e2e_wait_output 10 menu_items) ||
-    e2e_fail "a click opened no menu with all six items: $(e2e_ocr_words "$E2E_TMP/menu.png" "512x$((768 - BAR))+512+$BAR" | awk '{print $3}' | paste -sd' ')"
-cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png" 2>/dev/null
-[ "$(sort -n <<<"$MENU" | cut -d' ' -f2- | paste -sd'|')" = "$(printf '%s\n' "${LABELS[@]}" | paste -sd'|')" ] ||
-    e2e_fail "the menu's items are out of order: $(paste -sd'|' <<<"$MENU")"
+open_menu()
+{
+    xdotool mousemove "$CX" "$CY" click 1 mousemove 300 600
+    if ! MENU=$(e2e_wait_output 10 menu_items); then
+        mkdir -p "$SHOTS" && cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
+        e2e_fail "a click opened no menu with all six items: $(e2e_ocr_words "$E2E_TMP/menu.png" "512x$((768 - BAR))+512+$BAR" | awk '{print $3}' | paste -sd' ')"
+    fi
+    e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside the shell's"
+    mkdir -p "$SHOTS" && cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
+    [ "$(sort -n <<<"$MENU" | cut -d' ' -f2- | paste -sd'|')" = "$(printf '%s\n' "${LABELS[@]}" | paste -sd'|')" ] ||
+        e2e_fail "the menu's items are out of order: $(paste -sd'|' <<<"$MENU")"
+}
+# A click on the menu item with this (last) word, where it is drawn: keys do not reach the
+# last item of this menu.
+click_item()
+{
+    local x y
+    read -r x y _ <<<"$(e2e_ocr_words "$E2E_TMP/menu.png" "512x$((768 - BAR))+512+$BAR" $((4 / SCALE)) |
+        awk -v w="$1" '$3 == w')"
+    xdotool mousemove "$x" "$y" click 1
+}
+open_menu
 e2e_log "the shell's menu: $(cut -d' ' -f2- <<<"$MENU" | paste -sd'|')"
-# Keys do not reach the last item of this menu: click Exit where it is drawn.
-read -r EX EY _ <<<"$(e2e_ocr_words "$E2E_TMP/menu.png" "512x$((768 - BAR))+512+$BAR" $((4 / SCALE)) |
-    awk '$3 == "Exit"')"
-xdotool mousemove "$EX" "$EY" click 1
+
+# Properties from it: the style Blue, and the drawn icon follows. It changes whatever the
+# load, so the shell surely hears of a new icon while it watches the item.
+click_item Properties
+DLG=$(e2e_wait_output 10 e2e_window_titled "Quorvane Properties") ||
+    e2e_fail "Properties from the shell's menu opened no dialog"
+xdotool windowactivate --sync "$DLG" >/dev/null 2>&1
+e2e_wait 5 e2e_is_active "$DLG" || e2e_fail "the Properties dialog did not get the focus"
+# Alt+S goes to the style chosen (Green); one down is Blue; Enter is OK.
+xdotool key alt+s Down Return
+e2e_wait 10 e2e_window_gone "$DLG" || e2e_fail "the dialog did not close on Enter"
+E2E_GAUGE_LETTER=R
+e2e_check_drawn_gauge gnome-shell "desktop-gnome-blue-$SCALE" bar_shot "$E2E_TMP/bar.png" $((24 * SCALE))
+read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
+e2e_log "style Blue: gnome-shell draws $LEVEL for CPU Usage: $LOAD %"
+
+open_menu
+click_item Exit
 e2e_wait_exit "$APP_PID" 10 "program still running after Exit from the shell's menu"
 [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
 item_gone()
@@ -105,7 +141,7 @@ e2e_wait 10 item_gone || e2e_fail "the item is still registered with gnome-shell
 
 # What the shell logged since the program started, about the item or by the extension.
 ERRORS=$(tail -n +$((SHELL_LINES + 1)) "$E2E_TMP/shell.log" |
-    grep -E "StatusNotifierItem|dbusmenu|$EXTENSION|$ITEM" | head -n 5)
+    grep -F -e StatusNotifierItem -e dbusmenu -e "$EXTENSION" -e "$ITEM" | head -n 5)
 [ -z "$ERRORS" ] || e2e_fail "gnome-shell logged about the item: $ERRORS"
 e2e_log "gnome-shell at scale $SCALE: sharp gauge, activation, the shell's menu and Exit all fine"
 exit 0

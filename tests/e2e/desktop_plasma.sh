@@ -112,7 +112,7 @@ e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside P
 # The menu is mapped before every item is drawn: read it until all of them are there.
 ITEMS=$(e2e_wait_output 10 menu_items) ||
     e2e_fail "Plasma's menu lacks items: $(window_words "$MENU" | awk '{print $3}' | paste -sd' ')"
-cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-menu.png" 2>/dev/null
+mkdir -p "$SHOTS" && cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-menu.png"
 [ "$(sort -n <<<"$ITEMS" | cut -d' ' -f2- | paste -sd'|')" = "$(printf '%s\n' "${LABELS[@]}" | paste -sd'|')" ] ||
     e2e_fail "the menu's items are out of order: $(paste -sd'|' <<<"$ITEMS")"
 e2e_log "Plasma's menu: $(cut -d' ' -f2- <<<"$ITEMS" | paste -sd'|')"

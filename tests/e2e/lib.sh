@@ -285,6 +285,30 @@ e2e_tray_menu()
     xdotool key "$1"
 }
 
+# A double-click of the first button at X, Y. Sent as one batch: the X server stamps both
+# clicks with about the same time. xdotool sleeps between them, and on a loaded machine that
+# sleep can outlast a desktop's double-click time, turning the gesture into two clicks.
+e2e_double_click()
+{
+    "$E2E_PYTHON" - "$1" "$2" <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+t = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+t.XTestFakeMotionEvent(d, -1, int(sys.argv[1]), int(sys.argv[2]), 0)
+for press in (1, 0, 1, 0):
+    t.XTestFakeButtonEvent(d, 1, press, 0)
+x.XSync(d, 0)
+PY
+}
+
 # Whether the window has the input focus / is gone from the screen (unmapped or destroyed).
 e2e_is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
 e2e_window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
@@ -531,18 +555,21 @@ e2e_panel_shot() { import -window root -crop 1024x28+0+0 +repage "$1" 2>/dev/nul
 # change. WANT: a pattern the level must match.
 e2e_drawn_gauge()
 {
-    local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name
+    local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name level
     a=$(e2e_sni_tooltip_load) && "$shot" "$file" && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
     icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE") || return 1
     read -r name _ <<<"$icon"
-    [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
+    level=$(e2e_level_of "$a")
+    [ "$name" = "$E2E_GAUGE_LETTER${level#L}" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
 }
 # The host's scale: the gauge is drawn with each pixel a block of this many pixels square.
 # The tolerance: how far the rest of the icon's box may stray from the panel's background
 # per channel (a dithered one); none on the gauge.
 E2E_GAUGE_SCALE=1
 E2E_GAUGE_TOLERANCE=0
+# The first letter of the gauge's name: its style (L green, R blue, S traffic light).
+E2E_GAUGE_LETTER=L
 # Waits up to 30 s for e2e_drawn_gauge SHOT FILE SIZE [WANT] and sets E2E_GAUGE to what it
 # printed. Else keeps the last picture as $SHOTS/NAME.png and fails, naming HOST and what
 # gauge.py found instead. Call it in the test's own shell, never inside $(...).
