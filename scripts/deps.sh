@@ -12,7 +12,9 @@
 #                          xclip (reads what a message box copied), tesseract (reads a
 #                          message box's text from a screenshot), a headless Wayland
 #                          compositor (sway) with Qt's Wayland plugin, a Wayland bar with a
-#                          tray (waybar) and a screenshot tool for it (grim)
+#                          tray (waybar) and a screenshot tool for it (grim), and
+#                          two whole desktops: GNOME Shell with its AppIndicator
+#                          extension and KDE Plasma
 set -euo pipefail
 mode=${1:-run}
 run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev
@@ -22,7 +24,9 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
            lintian man-db clang-format-14 clang-tidy-14
            xosview gkrellm conky-std strace at-spi2-core xclip tesseract-ocr tesseract-ocr-eng python3
-           sway qt6-wayland xwayland waybar grim python3-dbus gdb)
+           sway qt6-wayland xwayland waybar grim python3-dbus gdb
+           gnome-shell gnome-shell-extension-appindicator
+           plasma-workspace plasma-desktop-data kwin-x11)
 pkgs=("${run_pkgs[@]}")
 [ "$mode" = test ] && pkgs+=("${test_pkgs[@]}")
 missing=()

@@ -11,12 +11,16 @@
                        DIR/hicolor/NxN/apps/NAME.png for each N x N image in FILE (as for
                        sni): prints the name of the 16 x 16 one when every file is exactly
                        that image, pixel for pixel
-  gauge.py panel FILE SIZE
+  gauge.py panel FILE SIZE [SCALE [TOLERANCE]]
                        a screenshot of a panel that draws the icon at SIZE x SIZE: finds
                        the gauge, checks that the rest of the SIZE x SIZE box centred on
                        it is one colour, the panel's background next to the box (nothing
                        smeared or resampled), and prints the name and the box's centre,
-                       e.g. "LEVEL070 412 14"
+                       e.g. "LEVEL070 412 14". With SCALE k, the gauge is looked for at
+                       16k x 16k, each of its pixels a k x k block (a host drawing at
+                       scale k). With TOLERANCE t, the rest of the box may differ from
+                       the background by up to t per channel (a dithered panel); the
+                       gauge itself never.
 Prints "none" and exits 1 when no gauge matches (or, for panel, the box is not clean).
 """
 import json
@@ -57,14 +61,20 @@ def expected(letter, level):
 GAUGES = {f"{l}EVEL{lvl:03d}": expected(l, lvl) for l in "LRS" for lvl in LIT_ROWS}
 
 
-def match_at(pixels, w, h, ox, oy, exact_border):
+def scaled(img, k):
+    """The image with each pixel a k x k block."""
+    return [[row[x // k] for x in range(len(row) * k)] for row in img for _ in range(k)]
+
+
+def match_at(pixels, w, h, ox, oy, exact_border, gauges=GAUGES):
     """Name of the gauge at (ox, oy), or None. pixels[y][x] = (r, g, b, a)."""
-    if ox + 16 > w or oy + 16 > h:
+    n = len(next(iter(gauges.values())))
+    if ox + n > w or oy + n > h:
         return None
-    for name, img in GAUGES.items():
+    for name, img in gauges.items():
         ok = True
-        for y in range(16):
-            for x in range(16):
+        for y in range(n):
+            for x in range(n):
                 want = img[y][x]
                 r, g, b, a = pixels[oy + y][ox + x]
                 if want is None:
@@ -89,12 +99,17 @@ def read_png(path):
     return w, h, pixels
 
 
-def find_gauge(w, h, pixels):
+def find_gauge(w, h, pixels, gauges=GAUGES):
     """(name, x, y) of the first gauge found, or None."""
-    for oy in range(h - 15):
-        for ox in range(w - 15):
-            if pixels[oy + 1][ox + 1][:3] == BLACK:
-                name = match_at(pixels, w, h, ox, oy, False)
+    n = len(next(iter(gauges.values())))
+    k = n // 16
+    for oy in range(h - n + 1):
+        for ox in range(w - n + 1):
+            # Corners of the black and white frames, a coloured inside: cheap to test, and
+            # rare together on a panel (a black one would otherwise match everywhere).
+            if (pixels[oy + k][ox + k][:3] == BLACK and pixels[oy + 14 * k][ox + 14 * k][:3] == WHITE
+                    and pixels[oy + 2 * k][ox + 2 * k][:3] not in (BLACK, WHITE)):
+                name = match_at(pixels, w, h, ox, oy, False, gauges)
                 if name:
                     return name, ox, oy
     return None
@@ -105,25 +120,31 @@ def from_png(path):
     return found[0] if found else None
 
 
-def from_panel(path, size):
+def from_panel(path, size, scale=1, tolerance=0):
     w, h, pixels = read_png(path)
-    found = find_gauge(w, h, pixels)
+    gauges = {name: scaled(img, scale) for name, img in GAUGES.items()}
+    n = 16 * scale
+    found = find_gauge(w, h, pixels, gauges)
     if not found:
         return None
     name, ox, oy = found
-    bx, by = ox - (size - 16) // 2, oy - (size - 16) // 2
+    bx, by = ox - (size - n) // 2, oy - (size - n) // 2
     if bx < 1 or by < 0 or bx + size + 1 > w or by + size > h:
         return None
-    img = GAUGES[name]
+    img = gauges[name]
     others = set()
     for y in range(by, by + size):
         for x in range(bx, bx + size):
             gx, gy = x - ox, y - oy
-            if 0 <= gx < 16 and 0 <= gy < 16 and img[gy][gx] is not None:
+            if 0 <= gx < n and 0 <= gy < n and img[gy][gx] is not None:
                 continue
             others.add(pixels[y][x])
     beside = {pixels[by + size // 2][bx - 1], pixels[by + size // 2][bx + size]}
-    if len(others) != 1 or not others & beside:
+
+    def near(a, b):
+        return a[3] == b[3] and all(abs(a[i] - b[i]) <= tolerance for i in range(3))
+
+    if not any(all(near(o, b) for o in others) for b in beside):
         print("unclean box at %d,%d: %d other colours %s, beside %s"
               % (bx, by, len(others), sorted(others)[:4], sorted(beside)), file=sys.stderr)
         return None
@@ -183,7 +204,8 @@ def from_theme(folder, name, path):
 
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else ""
-    if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("theme", 5), ("panel", 4)):
+    if (mode, len(sys.argv)) not in (("png", 3), ("sni", 3), ("theme", 5), ("panel", 4),
+                                      ("panel", 5), ("panel", 6)):
         print(__doc__, file=sys.stderr)
         return 2
     try:
@@ -194,7 +216,8 @@ def main():
         elif mode == "theme":
             result = from_theme(sys.argv[2], sys.argv[3], sys.argv[4])
         else:
-            result = from_panel(sys.argv[2], int(sys.argv[3]))
+            result = from_panel(sys.argv[2], int(sys.argv[3]),
+                                *(int(a) for a in sys.argv[4:]))
     except (OSError, ValueError, KeyError, subprocess.CalledProcessError):
         result = None
     print(result or "none")

@@ -290,6 +290,30 @@ e2e_tray_menu()
     xdotool key "$1"
 }
 
+# A double-click of the first button at X, Y. Sent as one batch: the X server stamps both
+# clicks with about the same time. xdotool sleeps between them, and on a loaded machine that
+# sleep can outlast a desktop's double-click time, turning the gesture into two clicks.
+e2e_double_click()
+{
+    "$E2E_PYTHON" - "$1" "$2" <<'PY'
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+t = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst"))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+t.XTestFakeMotionEvent(d, -1, int(sys.argv[1]), int(sys.argv[2]), 0)
+for press in (1, 0, 1, 0):
+    t.XTestFakeButtonEvent(d, 1, press, 0)
+x.XSync(d, 0)
+PY
+}
+
 # Whether the window has the input focus / is gone from the screen (unmapped or destroyed).
 e2e_is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(($1))" ]; }
 e2e_window_gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
@@ -404,6 +428,34 @@ e2e_session_bus()
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
     export DBUS_SESSION_BUS_ADDRESS
 }
+# A private bus standing in for the system bus, which full desktops will not start without
+# (this machine has none); exports DBUS_SYSTEM_BUS_ADDRESS.
+e2e_system_bus()
+{
+    local path="$E2E_TMP/system-bus"
+    dbus-daemon --session --address="unix:path=$path" --nofork --nopidfile \
+        >>"$E2E_TMP/system-bus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_wait 20 test -S "$path" || e2e_fail "the system bus stand-in did not start"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$path"
+}
+
+# The words that OCR reads in the part WxH+X+Y of the picture FILE, one a line as
+# "X Y WORD" with X, Y the word's centre on the screen. The part is read grey and
+# magnified ZOOM times (4).
+e2e_ocr_words()
+{
+    local file=$1 geometry=$2 zoom=${3:-4} x0 y0
+    x0=$(sed -E 's/^[0-9]+x[0-9]+\+([0-9]+)\+[0-9]+$/\1/' <<<"$geometry")
+    y0=$(sed -E 's/^[0-9]+x[0-9]+\+[0-9]+\+([0-9]+)$/\1/' <<<"$geometry")
+    convert "$file" -crop "$geometry" +repage -colorspace Gray -resize "$((zoom * 100))%" \
+        "$E2E_TMP/ocr-part.png" || return 1
+    tesseract "$E2E_TMP/ocr-part.png" - tsv 2>/dev/null |
+        awk -F'\t' -v x0="$x0" -v y0="$y0" -v z="$zoom" \
+            'NR > 1 && $1 == 5 && $12 ~ /[^ ]/ {
+                 printf "%d %d %s\n", x0 + ($7 + $9 / 2) / z, y0 + ($8 + $10 / 2) / z, $12 }'
+}
+
 # As root, the session's programs run as nobody (sway refuses root): the test's folders are
 # handed to nobody and E2E_AS_USER is the prefix that runs a command as nobody. Otherwise
 # E2E_AS_USER stays empty. After e2e_init.
@@ -432,7 +484,9 @@ e2e_watcher_item()
 {
     local entry name pid
     for entry in $(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'); do
+        # "NAME/PATH", or "NAME@/PATH" (GNOME Shell's AppIndicator extension).
         name=${entry%%/*}
+        name=${name%@}
         pid=$(e2e_busctl call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
             GetConnectionUnixProcessID s "$name" | jq -r '.data[0]')
         [ "$pid" = "$APP_PID" ] && { echo "$name"; return 0; }
@@ -506,13 +560,21 @@ e2e_panel_shot() { import -window root -crop 1024x28+0+0 +repage "$1" 2>/dev/nul
 # change. WANT: a pattern the level must match.
 e2e_drawn_gauge()
 {
-    local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name
+    local shot=$1 file=$2 size=$3 want=${4:-.} a b icon name level
     a=$(e2e_sni_tooltip_load) && "$shot" "$file" && b=$(e2e_sni_tooltip_load) || return 1
     [ "$a" = "$b" ] || return 1
-    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size") || return 1
+    icon=$("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE") || return 1
     read -r name _ <<<"$icon"
-    [ "$name" = "$(e2e_level_of "$a")" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
+    level=$(e2e_level_of "$a")
+    [ "$name" = "$E2E_GAUGE_LETTER${level#L}" ] && grep -qE "$want" <<<"$name" && echo "$a $icon"
 }
+# The host's scale: the gauge is drawn with each pixel a block of this many pixels square.
+# The tolerance: how far the rest of the icon's box may stray from the panel's background
+# per channel (a dithered one); none on the gauge.
+E2E_GAUGE_SCALE=1
+E2E_GAUGE_TOLERANCE=0
+# The first letter of the gauge's name: its style (L green, R blue, S traffic light).
+E2E_GAUGE_LETTER=L
 # Waits up to 30 s for e2e_drawn_gauge SHOT FILE SIZE [WANT] and sets E2E_GAUGE to what it
 # printed. Else keeps the last picture as $SHOTS/NAME.png and fails, naming HOST and what
 # gauge.py found instead. Call it in the test's own shell, never inside $(...).
@@ -522,7 +584,7 @@ e2e_check_drawn_gauge()
     if ! E2E_GAUGE=$(e2e_wait_output 30 e2e_drawn_gauge "$shot" "$file" "$size" "$want"); then
         "$shot" "$file"
         mkdir -p "$SHOTS" && cp "$file" "$SHOTS/$name.png" 2>/dev/null
-        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" 2>&1)"
+        e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE" 2>&1)"
     fi
 }
 
