@@ -32,6 +32,20 @@ proc_ticks()
     echo $((${12} + ${13}))
 }
 
+# A load that changes every PERIOD ms: busy for a random part of each period, so that every
+# sample differs (a fixed pattern can settle in phase with the ticks). The busy part is a
+# background shell of its own, added to E2E_PIDS, so that the harness's end stops it.
+bench_changing_load() # PERIOD_MS
+{
+    local period=$1
+    ( while :; do
+        t=${EPOCHREALTIME/./} busy=$((RANDOM % period))
+        while ((${EPOCHREALTIME/./} - t < busy * 1000)); do :; done
+        sleep "$(awk -v ms=$((period - busy)) 'BEGIN { printf "%.3f", ms / 1000 }')"
+    done ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+}
+
 # "RSS PSS RSSANON" in kB.
 proc_memory()
 {

@@ -37,15 +37,7 @@ else
     e2e_tray trayer
     shown() { e2e_tray_icon_window; }
 fi
-if [ "$LOAD" = 1 ]; then
-    # The busy part is this shell itself, so that stopping it stops the load.
-    ( while :; do
-        t=${EPOCHREALTIME/./} busy=$((RANDOM % 100))
-        while ((${EPOCHREALTIME/./} - t < busy * 1000)); do :; done
-        sleep "0.$(printf %03d $((100 - busy)))"
-    done ) >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-fi
+[ "$LOAD" = 1 ] && bench_changing_load 100
 e2e_write_ini <<'INI'
 [Settings]
 Frequency=0

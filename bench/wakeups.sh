@@ -57,17 +57,8 @@ else
     HOST="XEmbed tray (trayer)"
     shown() { e2e_tray_icon_window; }
 fi
-if [ "$LOAD" = 1 ]; then
-    # Busy for a random part of each half second, so that the load of every tick differs
-    # (a fixed pattern can settle in phase with the ticks). The busy part is this shell
-    # itself, so that stopping it stops the load.
-    ( while :; do
-        t=${EPOCHREALTIME/./} busy=$((RANDOM % 500))
-        while ((${EPOCHREALTIME/./} - t < busy * 1000)); do :; done
-        sleep "0.$(printf %03d $((500 - busy)))"
-    done ) >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-fi
+# Every tick's load differs.
+[ "$LOAD" = 1 ] && bench_changing_load 500
 e2e_write_ini <<INI
 [Settings]
 Frequency=$FREQ

@@ -131,13 +131,8 @@ open_menu
 click_item Exit
 e2e_wait_exit "$APP_PID" 10 "program still running after Exit from the shell's menu"
 [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
-item_gone()
-{
-    local items
-    items=$(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]') || return 1
-    ! grep -qE "^$ITEM@?/" <<<"$items"
-}
-e2e_wait 10 item_gone || e2e_fail "the item is still registered with gnome-shell's watcher"
+e2e_wait 10 e2e_watcher_item_gone "$ITEM" ||
+    e2e_fail "the item is still registered with gnome-shell's watcher"
 
 # What the shell logged since the program started, about the item or by the extension.
 ERRORS=$(tail -n +$((SHELL_LINES + 1)) "$E2E_TMP/shell.log" |

@@ -120,12 +120,7 @@ read -r EX EY _ <<<"$(window_words "$MENU" | awk '$3 == "Exit"')"
 xdotool mousemove "$EX" "$EY" click 1
 e2e_wait_exit "$APP_PID" 10 "program still running after Exit from Plasma's menu"
 [ "$E2E_CODE" = 0 ] || e2e_fail "exit code $E2E_CODE"
-item_gone()
-{
-    local items
-    items=$(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]') || return 1
-    ! grep -qE "^$ITEM@?/" <<<"$items"
-}
-e2e_wait 10 item_gone || e2e_fail "the item is still registered with kded5's watcher"
+e2e_wait 10 e2e_watcher_item_gone "$ITEM" ||
+    e2e_fail "the item is still registered with kded5's watcher"
 e2e_log "plasma: sharp gauge, tooltip, activation, Plasma's menu and Exit all fine"
 exit 0

@@ -494,6 +494,15 @@ e2e_watcher_item()
     return 1
 }
 
+# Whether the watcher no longer lists the item of the bus name NAME (GNOME's lists items
+# as NAME@/PATH, others as NAME/PATH).
+e2e_watcher_item_gone()
+{
+    local items
+    items=$(e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]') || return 1
+    ! grep -qE "^$1@?/" <<<"$items"
+}
+
 # Starts the stand-in watcher BIN (SniWatcher.cpp; more args are passed on); sets WATCHER_PID.
 # Its commands go through a pipe of its own (e2e_sni_watcher_say), so that a line one watcher
 # left unread never reaches the next.
