@@ -21,6 +21,16 @@ QString nextConnectionName()
 
 } // namespace
 
+bool connectLost(QDBusConnection& bus, QObject* receiver, const char* slot)
+{
+    return bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, receiver, slot);
+}
+
+void disconnectLost(QDBusConnection& bus, QObject* receiver, const char* slot)
+{
+    bus.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, receiver, slot);
+}
+
 SessionBusLink::SessionBusLink(QString address, std::function<void()> lost)
     : m_address(std::move(address)), m_lost(std::move(lost))
 {
@@ -46,10 +56,8 @@ void SessionBusLink::open()
     m_name = nextConnectionName();
     m_bus = m_address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
                                 : QDBusConnection::connectToBus(m_address, m_name);
-    // The library's own signal when the bus closes the connection: no match rule, no call.
     if (m_bus.isConnected())
-        m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this,
-                      SLOT(disconnected()));
+        connectLost(m_bus, this, SLOT(disconnected()));
 }
 
 void SessionBusLink::close()
@@ -57,8 +65,7 @@ void SessionBusLink::close()
     if (m_name.isEmpty())
         return;
     if (m_bus.isConnected())
-        m_bus.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, this,
-                         SLOT(disconnected()));
+        disconnectLost(m_bus, this, SLOT(disconnected()));
     m_bus = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(m_name);
     m_name.clear();

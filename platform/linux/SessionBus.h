@@ -12,6 +12,11 @@
 
 namespace platform {
 
+// Calls slot of receiver when bus's connection is lost (the library's own Disconnected
+// signal: no match rule, no call), and stops doing so.
+bool connectLost(QDBusConnection& bus, QObject* receiver, const char* slot);
+void disconnectLost(QDBusConnection& bus, QObject* receiver, const char* slot);
+
 class SessionBusLink final : public QObject {
     Q_OBJECT
 

@@ -1,12 +1,13 @@
 #include "SniHostWatch.h"
 
+#include "SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <utility>
 
@@ -18,9 +19,6 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostRegistered = QStringLiteral("StatusNotifierHostRegistered");
 const QString kHostUnregistered = QStringLiteral("StatusNotifierHostUnregistered");
-const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
-const QString kLocalInterface = QStringLiteral("org.freedesktop.DBus.Local");
-const QString kDisconnected = QStringLiteral("Disconnected");
 
 // A hung watcher is a host that is not there; a live one answers within milliseconds.
 constexpr int kAnswerTimeoutMs = 1000;
@@ -91,7 +89,7 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(const QDBusConnection& bus,
                                 SLOT(tell())) &&
                   m_bus.connect(QString(), kWatcherPath, kWatcherService, kHostRegistered, this,
                                 SLOT(tell()));
-    m_bus.connect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
+    connectLost(m_bus, this, SLOT(tell()));
 }
 
 StatusNotifierHostWatch::~StatusNotifierHostWatch()
@@ -99,7 +97,7 @@ StatusNotifierHostWatch::~StatusNotifierHostWatch()
     m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostUnregistered, this,
                      SLOT(tell()));
     m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostRegistered, this, SLOT(tell()));
-    m_bus.disconnect(QString(), kLocalPath, kLocalInterface, kDisconnected, this, SLOT(tell()));
+    disconnectLost(m_bus, this, SLOT(tell()));
 }
 
 void StatusNotifierHostWatch::tell()
