@@ -58,6 +58,13 @@ bool themeFolderName(const char* name)
 
 bool ownedByUs(const struct stat& st) { return st.st_uid == ::geteuid(); }
 
+// The folders' last part. Not one of the system hicolor description's contexts ("apps",
+// "status", ...): KDE's icon loader reads only that description, never ours, so it finds no
+// picture by name and Plasma draws IconPixmap, which it takes at the size it draws (44 px at
+// 200 %, where a name of ours would be the 48 px file scaled down). Hosts that read our
+// description find the names.
+constexpr char kContext[] = "gauge";
+
 // One folder of the theme: pictures of size x size points at a scale (device pixels per
 // point).
 struct ThemeFolder {
@@ -66,14 +73,16 @@ struct ThemeFolder {
 
     QString path() const
     {
-        return scale == 1 ? QStringLiteral("%1x%1/apps").arg(size)
-                          : QStringLiteral("%1x%1@%2/apps").arg(size).arg(scale);
+        return scale == 1 ? QStringLiteral("%1x%1/%2").arg(size).arg(QLatin1String(kContext))
+                          : QStringLiteral("%1x%1@%2/%3")
+                                .arg(size)
+                                .arg(scale)
+                                .arg(QLatin1String(kContext));
     }
     int pixels() const { return size * scale; }
 };
 
-// Every common size, and the slots of panels at 200 % (Plasma asks for 22 points at scale 2
-// and, without a folder of that scale, smooth-scales the 22 px file).
+// Every common size, and the slots of panels at 200 % for hosts that ask by scale.
 std::vector<ThemeFolder> themeFolders()
 {
     std::vector<ThemeFolder> folders;

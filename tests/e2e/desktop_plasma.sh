@@ -4,10 +4,13 @@
 # session and system buses. The panel draws the gauge of the tooltip's load pixel for pixel;
 # hovering shows Plasma's own tooltip with the load; a click opens the statistics window; a
 # right-click opens Plasma's own menu, drawn from the exported one with all six items, and its
-# Exit ends the program with code 0 and takes the item off the watcher.
-#   desktop_plasma.sh QUORVANE
+# Exit ends the program with code 0 and takes the item off the watcher. At SCALE 2, Plasma
+# scales itself as its session does at 200 % on X11 (from a font resolution of 192 dpi) on a
+# 1920 x 1200 screen, and draws the gauge with each pixel a 2 x 2 block.
+#   desktop_plasma.sh QUORVANE [SCALE]
 source "$(dirname "$0")/lib.sh"
-QUORVANE=${1:?usage: desktop_plasma.sh QUORVANE_BINARY}
+QUORVANE=${1:?usage: desktop_plasma.sh QUORVANE_BINARY [SCALE]}
+SCALE=${2:-1}
 for tool in kwin_x11 kded5 plasmashell; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/deps.sh test)"; exit 77; }
 done
@@ -17,7 +20,8 @@ export HOME="$E2E_TMP/home"
 # What Plasma's own session start sets: kded5 loads its session modules, the
 # StatusNotifierWatcher among them, only in a full session.
 export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
-e2e_xvfb
+if [ "$SCALE" = 1 ]; then e2e_xvfb; else e2e_xvfb 1920x1200x24; fi
+echo "Xft.dpi: $((96 * SCALE))" | xrdb -merge || e2e_fail "xrdb could not set the font resolution"
 e2e_session_bus
 e2e_system_bus
 LIBGL_ALWAYS_SOFTWARE=1 kwin_x11 --replace >"$E2E_TMP/kwin.log" 2>&1 &
@@ -35,22 +39,6 @@ e2e_log "plasma ready"
 e2e_start_app "$QUORVANE"
 ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with kded5's watcher"
 e2e_log "item $ITEM"
-
-# The default panel: 44 px along the bottom. Its background is dithered by a step or two per
-# channel.
-panel_shot() { import -window root -crop 1024x44+0+724 +repage "$1" 2>/dev/null; }
-E2E_GAUGE_TOLERANCE=2
-e2e_check_drawn_gauge plasmashell desktop-plasma-icon panel_shot "$E2E_TMP/panel.png" 32
-read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
-CY=$((CY + 724))
-e2e_log "plasmashell draws $LEVEL for CPU Usage: $LOAD % sharp around $CX,$CY"
-e2e_screenshot "$SHOTS/desktop-plasma.png" root
-# All cores busy: the drawn gauge follows to 90 or 100 %.
-e2e_load
-e2e_check_drawn_gauge plasmashell desktop-plasma-busy panel_shot "$E2E_TMP/panel.png" 32 'LEVEL(090|100)'
-e2e_unload
-read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
-e2e_log "all cores busy: plasmashell draws $LEVEL for CPU Usage: $LOAD %"
 
 # A viewable window of plasmashell of the given _NET_WM_WINDOW_TYPE, and its geometry.
 shell_window()
@@ -72,6 +60,37 @@ geometry()
 # The words read in a window, as e2e_ocr_words prints them. The tooltip's rounded corners
 # on a dark desktop read as stray letters: INSET pixels at the edges are left out.
 window_words() { e2e_screenshot "$E2E_TMP/shot.png" root && e2e_ocr_words "$E2E_TMP/shot.png" "$(geometry "$1" "${2:-0}")"; }
+
+# The default panel along the bottom, as wide as the screen. Its background is dithered by a
+# step or two per channel.
+panel_window()
+{
+    local w
+    for w in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
+    done
+    return 1
+}
+PANEL=$(e2e_wait_output 10 panel_window) || e2e_fail "plasmashell shows no panel"
+PANEL_GEOMETRY=$(geometry "$PANEL")
+PANEL_XY=${PANEL_GEOMETRY#*+}
+e2e_log "panel $PANEL_GEOMETRY"
+panel_shot() { import -window root -crop "$PANEL_GEOMETRY" +repage "$1" 2>/dev/null; }
+E2E_GAUGE_TOLERANCE=2
+E2E_GAUGE_SCALE=$SCALE
+BOX=$((32 * SCALE))
+e2e_check_drawn_gauge plasmashell "desktop-plasma-icon-$SCALE" panel_shot "$E2E_TMP/panel.png" $BOX
+read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
+CX=$((CX + ${PANEL_XY%+*}))
+CY=$((CY + ${PANEL_XY#*+}))
+e2e_log "plasmashell draws $LEVEL for CPU Usage: $LOAD % sharp at scale $SCALE around $CX,$CY"
+e2e_screenshot "$SHOTS/desktop-plasma-$SCALE.png" root
+# All cores busy: the drawn gauge follows to 90 or 100 %.
+e2e_load
+e2e_check_drawn_gauge plasmashell "desktop-plasma-busy-$SCALE" panel_shot "$E2E_TMP/panel.png" $BOX 'LEVEL(090|100)'
+e2e_unload
+read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
+e2e_log "all cores busy: plasmashell draws $LEVEL for CPU Usage: $LOAD %"
 
 # Hovering: Plasma's own tooltip, with the item's text.
 xdotool mousemove "$CX" "$CY"

@@ -8,7 +8,7 @@
                        size is that image copied at the largest whole multiple, centred
                        ("blurred" otherwise)
   gauge.py theme DIR NAME FILE
-                       DIR/hicolor/NxN/apps/NAME.png for each N x N image in FILE (as for
+                       DIR/hicolor/NxN/gauge/NAME.png for each N x N image in FILE (as for
                        sni): prints the name of the 16 x 16 one when every file is exactly
                        that image, pixel for pixel
   gauge.py panel FILE SIZE [SCALE [TOLERANCE]]
@@ -187,7 +187,7 @@ def from_theme(folder, name, path):
     data = json.load(open(path))["data"]
     found = None
     for w, h, argb in data:
-        fw, fh, pixels = read_png("%s/hicolor/%dx%d/apps/%s.png" % (folder, w, h, name))
+        fw, fh, pixels = read_png("%s/hicolor/%dx%d/gauge/%s.png" % (folder, w, h, name))
         if (fw, fh) != (w, h):
             return None
         for y in range(h):

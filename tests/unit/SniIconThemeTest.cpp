@@ -51,7 +51,7 @@ bool themeHolds(const QString& path, const QString& name)
         return false;
     for (const int size : kCommonIconSizes)
         if (QImage(theme.filePath(
-                       QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(sniIconName(name))))
+                       QStringLiteral("%1x%1/gauge/%2.png").arg(size).arg(sniIconName(name))))
                 .size() != QSize(size, size))
             return false;
     return true;
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Loss {"PictureFiles",
               [](const QString& folder) {
                   for (const int size : kCommonIconSizes)
-                      QFile::remove(folder + QStringLiteral("/hicolor/%1x%1/apps/%2.png")
+                      QFile::remove(folder + QStringLiteral("/hicolor/%1x%1/gauge/%2.png")
                                                  .arg(size)
                                                  .arg(sniIconName(kNext)));
                   return false;
@@ -239,7 +239,7 @@ TEST_P(LeftoverThemeTest, GoesAtTheNextStartOnlyWhenItsOwnerIsProvablyGone)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(base.isValid() && elsewhere.isValid());
     const QString folder = base.filePath(QString::fromLatin1(c.folder));
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/hicolor/16x16/apps")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/hicolor/16x16/gauge")));
     const QString lock = folder + QStringLiteral("/lock");
     const QString freeFile = elsewhere.filePath(QStringLiteral("lock"));
     ASSERT_TRUE(QFile(freeFile).open(QIODevice::WriteOnly));

@@ -154,8 +154,8 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
         QStringList folders;
         for (const auto& [size, scale] : expected) {
             const QString folder = scale == 1
-                                       ? QStringLiteral("%1x%1/apps").arg(size)
-                                       : QStringLiteral("%1x%1@%2/apps").arg(size).arg(scale);
+                                       ? QStringLiteral("%1x%1/gauge").arg(size)
+                                       : QStringLiteral("%1x%1@%2/gauge").arg(size).arg(scale);
             folders << folder;
             const QSize pixels(size * scale, size * scale);
             for (const auto& [picture, image] : {std::pair {QStringLiteral("LEVEL050"), green},
@@ -169,7 +169,7 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
             }
         }
         EXPECT_FALSE(QFileInfo::exists(theme.filePath(
-            QStringLiteral("16x16/apps/") + sniIconName(QStringLiteral("NOIMAGES")) + ".png")));
+            QStringLiteral("16x16/gauge/") + sniIconName(QStringLiteral("NOIMAGES")) + ".png")));
 
         // The system's hicolor description lacks 20, 40 and 44 px: ours names every size,
         // each Fixed, so no file of a nearby size is scaled.
