@@ -3,11 +3,13 @@
 #include "SessionBus.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <utility>
 
@@ -22,13 +24,15 @@ const QString kHostUnregistered = QStringLiteral("StatusNotifierHostUnregistered
 
 // A hung watcher is a host that is not there; a live one answers within milliseconds.
 constexpr int kAnswerTimeoutMs = 1000;
+// How long a watch waits before it asks a watcher that did not answer again.
+constexpr int kAskAgainMs = 2000;
 
-} // namespace
+enum class HostAnswer { Yes, No, Silent };
 
-void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
+void askHost(const QDBusConnection& bus, std::function<void(HostAnswer)> answer)
 {
     if (!bus.isConnected()) {
-        answer(false);
+        answer(HostAnswer::No);
         return;
     }
     // One property read straight to the watcher's name: the bus daemon answers at once when
@@ -47,9 +51,25 @@ void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
         [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
             const QDBusMessage reply = done->reply();
             done->deleteLater();
-            answer(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                   qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool());
+            if (reply.type() == QDBusMessage::ErrorMessage &&
+                (reply.errorName() == QDBusError::errorString(QDBusError::NoReply) ||
+                 reply.errorName() == QDBusError::errorString(QDBusError::Timeout))) {
+                answer(HostAnswer::Silent);
+                return;
+            }
+            const bool yes =
+                reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+            answer(yes ? HostAnswer::Yes : HostAnswer::No);
         });
+}
+
+} // namespace
+
+void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
+{
+    askHost(bus,
+            [answer = std::move(answer)](HostAnswer said) { answer(said == HostAnswer::Yes); });
 }
 
 std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, bool there,
@@ -62,11 +82,7 @@ std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, b
         return nullptr;
     // A host that came or went before the bus was told what to send would go unnoticed:
     // asked once more now, after the match rules, on the same connection.
-    QPointer<StatusNotifierHostWatch> asked = watch.get();
-    askStatusNotifierHost(bus, [asked, there](bool now) {
-        if (now != there && asked)
-            asked->tell();
-    });
+    watch->askAgain(there);
     return watch;
 }
 
@@ -98,6 +114,23 @@ StatusNotifierHostWatch::~StatusNotifierHostWatch()
                      SLOT(tell()));
     m_bus.disconnect(QString(), kWatcherPath, kWatcherService, kHostRegistered, this, SLOT(tell()));
     disconnectLost(m_bus, this, SLOT(tell()));
+}
+
+void StatusNotifierHostWatch::askAgain(bool there)
+{
+    QPointer<StatusNotifierHostWatch> asked = this;
+    askHost(m_bus, [asked, there](HostAnswer now) {
+        if (!asked)
+            return;
+        // WORKAROUND: Plasma's watcher sends no signal when a host registers, and says one is
+        // there from the start; busy at log-in, it may answer only seconds late. Taken then as
+        // no host, it would leave the entries on the XEmbed tray (xembedsniproxy's) for the
+        // session: a silent watcher is asked until it answers.
+        if (now == HostAnswer::Silent && !there)
+            QTimer::singleShot(kAskAgainMs, asked, [asked, there] { asked->askAgain(there); });
+        else if ((now == HostAnswer::Yes) != there)
+            asked->tell();
+    });
 }
 
 void StatusNotifierHostWatch::tell()

@@ -26,7 +26,8 @@ std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, b
 
 // Tells once when the StatusNotifierWatcher's bus name gets, loses or changes its owner (a
 // restarted watcher knows no host until one registers again), when a watcher says a host
-// came or went, or when the connection to the bus is lost. The bus daemon sends only these, so
+// came or went, when a watcher that was silent answers otherwise than the last look found,
+// or when the connection to the bus is lost. The bus daemon sends only these, so
 // watching costs nothing while the host stays: no call, no wake-up. Made by
 // watchStatusNotifierHost.
 class StatusNotifierHostWatch final : public QObject, public TrayWatch {
@@ -38,6 +39,10 @@ public:
 
     // Whether the watcher's signals reach this watch.
     bool listening() const { return m_listening; }
+    // Asks the watcher, and tells if the host is not as the last look found it (there). A
+    // watcher that does not answer counts as no host; while none was found, it is asked
+    // again every 2 s until it answers.
+    void askAgain(bool there);
 
 public slots:
     void tell();

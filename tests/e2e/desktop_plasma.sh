@@ -30,13 +30,41 @@ e2e_wait 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' |
 kded5 >"$E2E_TMP/kded.log" 2>&1 &
 E2E_PIDS+=($!)
 e2e_wait 30 e2e_busctl status org.kde.kded5 || e2e_fail "kded5 did not start"
-plasmashell --no-respawn >"$E2E_TMP/plasma.log" 2>&1 &
-SHELL_PID=$!
-E2E_PIDS+=($SHELL_PID)
-e2e_wait 60 e2e_watcher_host_ready || e2e_fail "plasmashell registered no StatusNotifierItem host"
-e2e_log "plasma ready"
+# As in Plasma's session: the XEmbed tray is xembedsniproxy's, up before any host.
+xembedsniproxy >"$E2E_TMP/proxy.log" 2>&1 &
+E2E_PIDS+=($!)
+e2e_wait 30 e2e_tray_ready || e2e_fail "xembedsniproxy holds no XEmbed tray"
+# plasmashell, up once its host is on the bus and registered with the watcher.
+start_shell()
+{
+    plasmashell --no-respawn >>"$E2E_TMP/plasma.log" 2>&1 &
+    SHELL_PID=$!
+    E2E_PIDS+=($SHELL_PID)
+    e2e_wait 60 e2e_busctl status "org.kde.StatusNotifierHost-$SHELL_PID" ||
+        e2e_fail "plasmashell put no StatusNotifierItem host on the bus"
+    e2e_wait 10 e2e_watcher_host_ready || e2e_fail "plasmashell registered no host with the watcher"
+    e2e_log "plasmashell $SHELL_PID ready"
+}
+items() { e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'; }
+where() { echo "item $(e2e_watcher_item), XEmbed icon $(e2e_tray_icon_window), the watcher lists: $(items | paste -sd' ')"; }
+# On the watcher: registered, the only entry (no dead one, no proxy's copy), no XEmbed icon.
+on_watcher() { e2e_watcher_item >/dev/null && ! e2e_tray_icon_window >/dev/null && [ "$(items | wc -l)" = 1 ]; }
+on_host() { on_watcher; }
 
-e2e_start_app "$QUORVANE"
+if [ "$SCALE" = 1 ]; then
+    # Logging in: the program starts before the panel, beside xembedsniproxy's XEmbed tray.
+    # Plasma's watcher says a host is there from the start (it never tells when one comes),
+    # but may answer only seconds late while the session starts: the item ends on the
+    # watcher, not on the proxy's tray, and within 2 s of the panel's host it is on it.
+    e2e_start_app "$QUORVANE"
+    e2e_wait 20 on_watcher || e2e_fail "not on Plasma's watcher: $(where)"
+    e2e_log "before the panel: $(where)"
+    start_shell
+    e2e_wait 2 on_host || e2e_fail "2 s after the host came: $(where)"
+else
+    start_shell
+    e2e_start_app "$QUORVANE"
+fi
 ITEM=$(e2e_wait_output 20 e2e_watcher_item) || e2e_fail "no item registered with kded5's watcher"
 e2e_log "item $ITEM"
 
@@ -111,6 +139,23 @@ STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a click opened no stat
 e2e_log "click: statistics window $STATS"
 e2e_wait 10 e2e_is_active "$STATS" || e2e_fail "the statistics window did not come to the front"
 e2e_wait 5 no_tooltip || e2e_fail "a tooltip stayed after the pointer left the icon"
+
+# plasmashell restarts. Plasma's watcher goes on saying a host is there, so the item stays
+# registered and nothing lands on the proxy's tray; within 2 s of the new host the item is
+# on it, the only entry, and the panel draws it.
+if [ "$SCALE" = 1 ]; then
+    kill -TERM "$SHELL_PID"
+    e2e_wait 20 e2e_ended "$SHELL_PID" || e2e_fail "plasmashell did not end"
+    start_shell
+    e2e_wait 2 on_host || e2e_fail "2 s after the host came back: $(where)"
+    ITEM=$(e2e_watcher_item)
+    e2e_log "plasmashell restarted: item $ITEM, the only entry"
+    PANEL=$(e2e_wait_output 30 panel_window) || e2e_fail "plasmashell came back with no panel"
+    e2e_check_drawn_gauge plasmashell desktop-plasma-again panel_shot "$E2E_TMP/panel.png" $BOX
+    read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
+    CX=$((CX + ${PANEL_XY%+*}))
+    CY=$((CY + ${PANEL_XY#*+}))
+fi
 
 # A right-click: Plasma's own menu, drawn from the exported one. "Y LABEL" for each item
 # found, top to bottom.

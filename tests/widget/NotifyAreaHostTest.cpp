@@ -577,6 +577,27 @@ TEST_F(StatusNotifierBusTest, AHungWatcherIsNeverWaitedFor)
     ::kill(static_cast<pid_t>(m_watcher->processId()), SIGCONT);
 }
 
+// A watcher that answers only seconds late and never signals a host's coming (Plasma's, busy
+// at log-in, says a host is there from the start): a watch made while it was silent, on no
+// host, asks it again until it answers, and then tells.
+TEST_F(StatusNotifierBusTest, ASilentWatcherIsAskedAgainUntilItAnswers)
+{
+    ASSERT_EQ(hostThere(m_bus), true);
+    const auto pid = static_cast<pid_t>(m_watcher->processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    int told = 0;
+    const auto watch = watchStatusNotifierHost(m_bus, false, [&told] { ++told; });
+    ASSERT_NE(watch, nullptr);
+    // The first question has gone unanswered.
+    runUntil(1500);
+    EXPECT_EQ(told, 0) << "told while the watcher said nothing";
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(runUntil(5000, [&told] { return told > 0; }))
+        << "the host was never noticed: the watcher was not asked again";
+    runUntil(300);
+    EXPECT_EQ(told, 1);
+}
+
 // Ways for the host to go, or for another watcher (that knows no host yet) to take over.
 struct HostGoing {
     const char* name;
@@ -638,7 +659,7 @@ TEST_F(NotifyAreaHostTest, TheItemNamesItsPictureInAThemeOfEveryPictureTheProgra
     EXPECT_EQ(item.iconName(), sniIconName(QStringLiteral("THEMETESTA")));
     // The picture not shown yet is there already: hosts read the theme once.
     const QString other = sniIconName(QStringLiteral("THEMETESTB"));
-    const QImage file(theme + QStringLiteral("/hicolor/22x22/apps/") + other + ".png");
+    const QImage file(theme + QStringLiteral("/hicolor/22x22/gauge/") + other + ".png");
     EXPECT_EQ(file.size(), QSize(22, 22));
     EXPECT_EQ(file.pixel(11, 11), qRgba(0xff, 0, 0, 0xff));
 
