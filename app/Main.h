@@ -69,6 +69,10 @@ public:
 
 extern TForm1* Form1;
 
+// "CPU Usage: N %", the load as the tooltip and the statistics window's caption show it,
+// after `before`; `before` with the label is cut to 255 characters, as the caption's text is.
+std::string LoadText(std::int32_t load, const std::string& before = {});
+
 // The level icon's level for a load: the load to the nearest ten, ties to even. A load
 // outside 0..100 is taken as the nearest end of that range, so it still names an icon.
 std::int32_t LoadLevel(std::int32_t load);
