@@ -73,6 +73,9 @@ TForm2::~TForm2()
 void TForm2::FormCreate(TComponent*)
 {
     // Realise the window (and its panel's) off screen; the panel's first notice comes here.
+    // The screen's width as the top is as designed, no slip for the height: on a screen wider
+    // than it is tall that lies below the bottom edge, so Show() keeps the window unmapped
+    // (TForm::OffScreen) and nothing flashes; the widget tests hold it there.
     SetTop(GetSystemMetrics(SM_CXSCREEN));
     Show();
     Hide();

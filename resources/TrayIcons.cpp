@@ -17,7 +17,9 @@ constexpr std::array<IconStyle, 3> kStyles {{
     {'L', "Green", clGreen, [](int) { return clLime; }},
     {'R', "Blue", clBlue, [](int) { return clAqua; }},
     {'S', "Traffic Light", clGreen,
-     [](int row) { return row >= 10 ? clLime : row >= 6 ? clYellow : clRed; }},
+     [](int row) { return row >= 10  ? clLime
+                          : row >= 6 ? clYellow
+                                     : clRed; }},
 }};
 // What a Style value outside the table shows.
 constexpr std::size_t kFallbackStyle = 2;

@@ -107,10 +107,14 @@ TEST(IconStyles, EachStyleValueNamesItsRowAndAnyOtherTheTrafficLight)
         std::int32_t value;
         char letter;
         const char* caption;
-    } cases[] = {{0, 'L', "Green"},         {1, 'R', "Blue"},
-                 {2, 'S', "Traffic Light"}, {3, 'S', "Traffic Light"},
-                 {7, 'S', "Traffic Light"}, {-1, 'S', "Traffic Light"},
-                 {INT32_MIN, 'S', "Traffic Light"}, {INT32_MAX, 'S', "Traffic Light"}};
+    } cases[] = {{0, 'L', "Green"},
+                 {1, 'R', "Blue"},
+                 {2, 'S', "Traffic Light"},
+                 {3, 'S', "Traffic Light"},
+                 {7, 'S', "Traffic Light"},
+                 {-1, 'S', "Traffic Light"},
+                 {INT32_MIN, 'S', "Traffic Light"},
+                 {INT32_MAX, 'S', "Traffic Light"}};
     for (const auto& c : cases) {
         const resources::IconStyle& style = resources::IconStyleAt(c.value);
         EXPECT_EQ(style.letter, c.letter) << c.value;

@@ -96,9 +96,8 @@ TEST(AboutBox, FormDataAsDesigned)
         std::string caption;
     };
     const std::vector<PanelCase> panels = {
-        {box->Panel2, "Quorvane"}, {box->Panel3, "Version 1.2"},
-        {box->Panel5, ""},         {box->Panel6, ""},
-        {box->Panel7, "E-mail:"},
+        {box->Panel2, "Quorvane"}, {box->Panel3, "Version 1.2"}, {box->Panel5, ""},
+        {box->Panel6, ""},         {box->Panel7, "E-mail:"},
     };
     for (const PanelCase& p : panels) {
         EXPECT_EQ(p.panel->Caption(), p.caption);
