@@ -3,9 +3,9 @@
 #include "platform/api/Resources.h"
 #include "platform/base/Colors.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace resources {
 
@@ -13,14 +13,14 @@ namespace {
 
 using namespace platform;
 
-constexpr std::array<IconStyle, 3> kStyles {{
+constexpr IconStyle kStyles[] = {
     {'L', "Green", clGreen, [](int) { return clLime; }},
     {'R', "Blue", clBlue, [](int) { return clAqua; }},
     {'S', "Traffic Light", clGreen,
      [](int row) { return row >= 10  ? clLime
                           : row >= 6 ? clYellow
                                      : clRed; }},
-}};
+};
 // What a Style value outside the table shows.
 constexpr std::size_t kFallbackStyle = 2;
 
@@ -52,8 +52,8 @@ std::span<const IconStyle> IconStyles() { return kStyles; }
 
 const IconStyle& IconStyleAt(std::int32_t index)
 {
-    if (index >= 0 && index < static_cast<std::int32_t>(kStyles.size()))
-        return kStyles[static_cast<std::size_t>(index)];
+    if (index >= 0 && index < static_cast<std::int32_t>(std::size(kStyles)))
+        return kStyles[index];
     return kStyles[kFallbackStyle];
 }
 
@@ -76,7 +76,7 @@ QImage MainIconLarge()
     return image;
 }
 
-QImage MainIconSmall() { return LevelImage(kStyles.front(), 50); }
+QImage MainIconSmall() { return LevelImage(kStyles[0], 50); }
 
 void RegisterTrayIcons()
 {
