@@ -20,7 +20,7 @@ public:
     explicit TForm1(platform::TComponent* owner = nullptr);
     ~TForm1() override;
 
-    // Components, in declaration order.
+    // Components, in declaration order; no widgets, so the form owns them (no Qt parent).
     std::unique_ptr<platform::TTimer> Timer1;
     std::unique_ptr<TTrayIcon> TrayIcon1;
     std::unique_ptr<platform::TPopupMenu> PopupMenu1;
