@@ -30,19 +30,19 @@ template <class Control> void place(Control& control, int left, int top, int wid
     control.SetBounds(ScaleDesign(left), ScaleDesign(top), ScaleDesign(width), ScaleDesign(height));
 }
 
-std::unique_ptr<TPanel> makePanel(QWidget* parent, TComponent* owner, int left, int top, int width,
-                                  int height, const char* caption)
+TPanel* makePanel(QWidget* parent, TComponent* owner, int left, int top, int width, int height,
+                  const char* caption)
 {
-    auto panel = std::make_unique<TPanel>(parent, owner);
+    auto* panel = new TPanel(parent, owner);
     place(*panel, left, top, width, height);
     panel->SetBevelOuter(TBevelCut::bvLowered);
     panel->SetCaption(caption);
     return panel;
 }
 
-std::unique_ptr<TUrlLabel> makeLink(QWidget* parent, const char* address)
+TUrlLabel* makeLink(QWidget* parent, const char* address)
 {
-    auto label = std::make_unique<TUrlLabel>(parent);
+    auto* label = new TUrlLabel(parent);
     place(*label, 1, 3, 217, 16);
     label->SetAutoSize(false);
     label->SetAlignment(TAlignment::taCenter);
@@ -75,7 +75,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     Panel1 = makePanel(this, this, 10, 10, 331, 200, "");
     Panel1->SetBevelInner(TBevelCut::bvRaised);
 
-    OKButton = std::make_unique<TBitBtn>(this);
+    OKButton = new TBitBtn(this);
     place(*OKButton, 130, 223, 96, 33);
     OKButton->SetKind(TBitBtnKind::bkOK);
     OKButton->SetCaption("OK");
@@ -83,15 +83,15 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     OKButton->SetDefault(true);
     OKButton->OnClick = [this](TComponent* s) { OKButtonClick(s); };
 
-    Panel2 = makePanel(Panel1.get(), this, 105, 16, 208, 25, "Quorvane");
-    Panel3 = makePanel(Panel1.get(), this, 105, 55, 208, 25, "Version 1.2");
-    Panel4 = makePanel(Panel1.get(), this, 16, 96, 297, 25, kNotice);
-    Panel5 = makePanel(Panel1.get(), this, 94, 128, 219, 25, "");
-    Panel6 = makePanel(Panel1.get(), this, 94, 160, 219, 25, "");
-    Panel7 = makePanel(Panel1.get(), this, 16, 128, 65, 57, "E-mail:");
+    Panel2 = makePanel(Panel1, this, 105, 16, 208, 25, "Quorvane");
+    Panel3 = makePanel(Panel1, this, 105, 55, 208, 25, "Version 1.2");
+    Panel4 = makePanel(Panel1, this, 16, 96, 297, 25, kNotice);
+    Panel5 = makePanel(Panel1, this, 94, 128, 219, 25, "");
+    Panel6 = makePanel(Panel1, this, 94, 160, 219, 25, "");
+    Panel7 = makePanel(Panel1, this, 16, 128, 65, 57, "E-mail:");
 
     // The picture keeps its own size: bitmaps are not scaled with the layout.
-    Image1 = std::make_unique<TImage>(Panel1.get(), this);
+    Image1 = new TImage(Panel1, this);
     const QImage picture = resources::AboutMeterPicture();
     Image1->SetBounds(ScaleDesign(24), ScaleDesign(16), picture.width(), picture.height());
     Image1->Bitmap().LoadFromImage(picture);
@@ -101,8 +101,8 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     Timer1->SetEnabled(true);
     Timer1->OnTimer = [this](TComponent* s) { Timer1Timer(s); };
 
-    UrlLabel1 = makeLink(Panel5.get(), kAddress1);
-    UrlLabel2 = makeLink(Panel6.get(), kAddress2);
+    UrlLabel1 = makeLink(Panel5, kAddress1);
+    UrlLabel2 = makeLink(Panel6, kAddress2);
 
     // The active control when the box opens.
     OKButton->setFocus();

@@ -17,19 +17,20 @@ public:
     explicit TAboutBox(platform::TComponent* owner);
     ~TAboutBox() override;
 
-    // Controls, in declaration order; each parent comes before its children.
-    std::unique_ptr<platform::TPanel> Panel1;
-    std::unique_ptr<platform::TBitBtn> OKButton;
-    std::unique_ptr<platform::TPanel> Panel2;
-    std::unique_ptr<platform::TPanel> Panel3;
-    std::unique_ptr<platform::TPanel> Panel4;
-    std::unique_ptr<platform::TPanel> Panel5;
-    std::unique_ptr<platform::TPanel> Panel6;
-    std::unique_ptr<platform::TPanel> Panel7;
-    std::unique_ptr<platform::TImage> Image1;
+    // Controls, in declaration order; the form's widgets own them.
+    platform::TPanel* Panel1;
+    platform::TBitBtn* OKButton;
+    platform::TPanel* Panel2;
+    platform::TPanel* Panel3;
+    platform::TPanel* Panel4;
+    platform::TPanel* Panel5;
+    platform::TPanel* Panel6;
+    platform::TPanel* Panel7;
+    platform::TImage* Image1;
+    // A component, no widget: the form owns it, and it stops before the controls go.
     std::unique_ptr<platform::TTimer> Timer1;
-    std::unique_ptr<TUrlLabel> UrlLabel1;
-    std::unique_ptr<TUrlLabel> UrlLabel2;
+    TUrlLabel* UrlLabel1;
+    TUrlLabel* UrlLabel2;
 
     void FormCreate(platform::TComponent* Sender);
     void Timer1Timer(platform::TComponent* Sender);

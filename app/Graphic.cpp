@@ -43,13 +43,13 @@ TForm2::TForm2(TComponent* owner) : TForm(owner)
     font.setPixelSize(13);
     setFont(font);
 
-    Panel1 = std::make_unique<TPanel>(this, this);
+    Panel1 = new TPanel(this, this);
     Panel1->SetBounds(0, 0, 400, 75);
     Panel1->SetAlign(TAlign::alClient);
     Panel1->SetBevelOuter(TBevelCut::bvLowered);
     Panel1->SetColor(clWindow);
 
-    Image1 = std::make_unique<TImage>(Panel1.get(), this);
+    Image1 = new TImage(Panel1, this);
     Image1->SetBounds(1, 1, 398, 73);
     Image1->SetAlign(TAlign::alClient);
 
@@ -62,11 +62,10 @@ TForm2::TForm2(TComponent* owner) : TForm(owner)
     OnShow = [this](TComponent* s) { FormShow(s); };
 }
 
+// The panel and the image go with the form's widgets afterwards: no handler of theirs runs
+// then, as nothing resizes or ticks during the form's destruction.
 TForm2::~TForm2()
 {
-    // Children first, while the form is whole.
-    Image1.reset();
-    Panel1.reset();
     if (Form2 == this)
         Form2 = nullptr;
 }
@@ -74,6 +73,9 @@ TForm2::~TForm2()
 void TForm2::FormCreate(TComponent*)
 {
     // Realise the window (and its panel's) off screen; the panel's first notice comes here.
+    // The screen's width as the top is as designed, no slip for the height: on a screen wider
+    // than it is tall that lies below the bottom edge, so Show() keeps the window unmapped
+    // (TForm::OffScreen) and nothing flashes; the widget tests hold it there.
     SetTop(GetSystemMetrics(SM_CXSCREEN));
     Show();
     Hide();

@@ -5,7 +5,8 @@
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/Forms.h"
 
-#include <memory>
+#include <cstdint>
+#include <string>
 
 class TForm2 final : public platform::TForm {
 public:
@@ -13,8 +14,9 @@ public:
     explicit TForm2(platform::TComponent* owner = nullptr);
     ~TForm2() override;
 
-    std::unique_ptr<platform::TPanel> Panel1;
-    std::unique_ptr<platform::TImage> Image1;
+    // Controls; the form's widgets own them.
+    platform::TPanel* Panel1;
+    platform::TImage* Image1;
 
     void FormCreate(platform::TComponent* Sender);
     void FormResize(platform::TComponent* Sender);

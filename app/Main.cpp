@@ -10,10 +10,12 @@
 #include "platform/api/SystemInfo.h"
 #include "platform/api/Windows.h"
 #include "platform/base/Checked.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/base/ScopeExit.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Graphics.h"
 #include "registry/WinRegistry.h"
+#include "resources/TrayIcons.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 
@@ -27,14 +29,33 @@ namespace {
 
 const char* const kStatsKey = "PerfStats";
 
-std::int32_t fromLittleEndian(const BYTE* b)
-{
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-}
+// The tray menu from top to bottom: the member holding each item, its caption ("-" for a
+// separator) and the handler its click runs (none for a separator).
+struct MenuRow {
+    std::unique_ptr<TMenuItem> TForm1::*item;
+    const char* caption;
+    void (TForm1::*handler)(TComponent*);
+};
+const MenuRow kMenu[] = {
+    {&TForm1::CPUStatistics1, "&CPU Statistics", &TForm1::CPUStatistics1Click},
+    {&TForm1::SystemInfo1, "&System Info", &TForm1::TrayIcon1DblClick},
+    {&TForm1::N2, "-", nullptr},
+    {&TForm1::Properties1, "&Properties", &TForm1::Properties1Click},
+    {&TForm1::Help1, "&Help", &TForm1::Help1Click},
+    {&TForm1::About1, "&About", &TForm1::About1Click},
+    {&TForm1::N1, "-", nullptr},
+    {&TForm1::Exit1, "E&xit", &TForm1::Exit1Click},
+};
 
 } // namespace
+
+std::string LoadText(std::int32_t load, const std::string& before)
+{
+    std::string text = before + "CPU Usage: ";
+    if (text.size() > 255)
+        text.resize(255);
+    return text + std::to_string(load) + " %";
+}
 
 std::int32_t LoadLevel(std::int32_t load)
 {
@@ -66,31 +87,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     TrayIcon1->OnDblClick = [this](TComponent* s) { CPUStatistics1Click(s); };
 
     PopupMenu1 = std::make_unique<TPopupMenu>(this);
-    CPUStatistics1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    CPUStatistics1->SetCaption("&CPU Statistics");
-    CPUStatistics1->OnClick = [this](TComponent* s) { CPUStatistics1Click(s); };
-    SystemInfo1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    SystemInfo1->SetCaption("&System Info");
-    SystemInfo1->OnClick = [this](TComponent* s) { TrayIcon1DblClick(s); };
-    N2 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    N2->SetCaption("-");
-    Properties1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    Properties1->SetCaption("&Properties");
-    Properties1->OnClick = [this](TComponent* s) { Properties1Click(s); };
-    Help1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    Help1->SetCaption("&Help");
-    Help1->OnClick = [this](TComponent* s) { Help1Click(s); };
-    About1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    About1->SetCaption("&About");
-    About1->OnClick = [this](TComponent* s) { About1Click(s); };
-    N1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    N1->SetCaption("-");
-    Exit1 = std::make_unique<TMenuItem>(PopupMenu1.get());
-    Exit1->SetCaption("E&xit");
-    Exit1->OnClick = [this](TComponent* s) { Exit1Click(s); };
-    for (TMenuItem* item : {CPUStatistics1.get(), SystemInfo1.get(), N2.get(), Properties1.get(),
-                            Help1.get(), About1.get(), N1.get(), Exit1.get()})
-        PopupMenu1->Add(item);
+    for (const MenuRow& row : kMenu) {
+        std::unique_ptr<TMenuItem>& item = this->*row.item;
+        item = std::make_unique<TMenuItem>(PopupMenu1.get());
+        item->SetCaption(row.caption);
+        if (row.handler)
+            item->OnClick = [this, handler = row.handler](TComponent* s) { (this->*handler)(s); };
+        PopupMenu1->Add(item.get());
+    }
     TrayIcon1->SetPopupMenu(PopupMenu1.get());
 
     JustOne321 = std::make_unique<TJustOne32>(this);
@@ -120,7 +124,7 @@ void TForm1::FormCreate(TComponent*)
         StatsOnTop = ini.Read(settings::kAlwaysOnTop);
         StatsAtStartup = ini.Read(settings::kStartStats);
         Timer1->SetInterval(settings::StartupInterval(ini.Read(settings::kFrequency)));
-        IconLetter = settings::StyleLetter(ini.Read(settings::kStyle));
+        IconLetter = resources::IconStyleAt(ini.Read(settings::kStyle)).letter;
         GraphForeColor = PaletteColor(ini.Read(settings::kForegroundColor));
         const std::int32_t background = ini.Read(settings::kBackgroundColor);
         GraphBackColor = PaletteColor(background);
@@ -141,17 +145,19 @@ TColor TForm1::PaletteColor(std::int32_t index) const { return settings::Palette
 void TForm1::Timer1Timer(TComponent*)
 {
     Hide();
+    // The load is measured as it is read: the program's PerfSource (platform/linux) serves
+    // the busy share of /proc/stat since the previous read under this key.
     TWinRegistry registry(HKEY_DYN_DATA, kStatsKey);
     BYTE buffer[4] = {};
     // Fewer than 4 bytes: nothing was measured, so nothing shown changes.
     if (registry.ReadSubKeyBinary("StatData", "KERNEL\\CPUUsage", buffer, 4) < 4)
         return;
-    const std::int32_t load = fromLittleEndian(buffer);
+    const std::int32_t load = decodeLittleEndian(buffer);
     const std::int32_t level = LoadLevel(load);
     const std::string name =
         std::string(1, IconLetter) + "EVEL" + ZeroPad(static_cast<std::uint16_t>(level), 3);
     TrayIcon1->Icon()->SetHandle(LoadIconA(HInstance, name.c_str()));
-    TrayIcon1->SetToolTip("CPU Usage: " + std::to_string(load) + " %");
+    TrayIcon1->SetToolTip(LoadText(load));
     LastUsage = load;
     UpdateGraph();
 }
@@ -166,10 +172,7 @@ void TForm1::UpdateGraph()
     bitmap.SetWidth(Form2->Panel1->Width());
     bitmap.SetHeight(Form2->Panel1->Height());
 
-    std::string caption = "[" + SpanText + "s]  -  CPU Usage: ";
-    if (caption.size() > 255)
-        caption.resize(255);
-    Form2->SetCaption(caption + std::to_string(LastUsage) + " %");
+    Form2->SetCaption(LoadText(LastUsage, "[" + SpanText + "s]  -  "));
 
     const std::int32_t w = image.Width();
     const std::int32_t h = image.Height();
@@ -258,7 +261,7 @@ void TForm1::TrayIcon1DblClick(TComponent*)
     BYTE buffer[4] = {};
     // Fewer than 4 bytes: no statistic.
     if (registry.ReadSubKeyBinary("StatData", "KERNEL\\Threads", buffer, 4) >= 4)
-        facts.threads = fromLittleEndian(buffer);
+        facts.threads = decodeLittleEndian(buffer);
 
     const std::string report = SysInfoReportText(facts);
     MessageBoxA(0, report.c_str(), "Quorvane System Info", MB_ICONINFORMATION | MB_SETFOREGROUND);

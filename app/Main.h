@@ -20,7 +20,7 @@ public:
     explicit TForm1(platform::TComponent* owner = nullptr);
     ~TForm1() override;
 
-    // Components, in declaration order.
+    // Components, in declaration order; no widgets, so the form owns them (no Qt parent).
     std::unique_ptr<platform::TTimer> Timer1;
     std::unique_ptr<TTrayIcon> TrayIcon1;
     std::unique_ptr<platform::TPopupMenu> PopupMenu1;
@@ -68,6 +68,10 @@ public:
 };
 
 extern TForm1* Form1;
+
+// "CPU Usage: N %", the load as the tooltip and the statistics window's caption show it,
+// after `before`; `before` with the label is cut to 255 characters, as the caption's text is.
+std::string LoadText(std::int32_t load, const std::string& before = {});
 
 // The level icon's level for a load: the load to the nearest ten, ties to even. A load
 // outside 0..100 is taken as the nearest end of that range, so it still names an icon.

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "Main.h"
+#include "resources/TrayIcons.h"
 #include "settings/IniFile.h"
 #include "settings/Mappings.h"
 
@@ -38,7 +39,10 @@ TForm3::TForm3(TComponent* owner) : TForm(owner)
     RadioGroup1 = new TRadioGroup(this);
     RadioGroup1->SetBounds(s(208), s(8), s(137), s(105));
     RadioGroup1->SetCaption(" Tray Icon &Style ");
-    RadioGroup1->SetItems({"Green", "Blue", "Traffic Light"});
+    std::vector<std::string> styles;
+    for (const resources::IconStyle& style : resources::IconStyles())
+        styles.emplace_back(style.caption);
+    RadioGroup1->SetItems(styles);
     RadioGroup1->SetItemIndex(0);
 
     RadioGroup2 = new TRadioGroup(this);
@@ -120,7 +124,7 @@ void TForm3::BitBtn1Click(TComponent*)
         return;
     if (const auto interval = settings::DialogInterval(RadioGroup2->ItemIndex()))
         Form1->Timer1->SetInterval(*interval);
-    Form1->IconLetter = settings::StyleLetter(RadioGroup1->ItemIndex());
+    Form1->IconLetter = resources::IconStyleAt(RadioGroup1->ItemIndex()).letter;
     Form1->StatsOnTop = CheckBox1->Checked();
     Form1->GraphForeColor = Form1->PaletteColor(ColorGrid1->ForegroundIndex());
     Form1->GraphBackColor = Form1->PaletteColor(ColorGrid1->BackgroundIndex());

@@ -20,8 +20,7 @@ int main(int argc, char** argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     // The application icon's two drawings; every size is the one that covers the most at
     // a whole multiple, centred on transparency, never resampled.
-    const std::vector<QImage> drawings = {resources::LevelImage(resources::GaugeStyle::Green, 50),
-                                          resources::MainIconLarge()};
+    const std::vector<QImage> drawings = {resources::MainIconSmall(), resources::MainIconLarge()};
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         const QString file = dir + QStringLiteral("/%1.png").arg(size);

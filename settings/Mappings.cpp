@@ -17,15 +17,6 @@ unsigned StartupInterval(std::int32_t frequency)
     return DialogInterval(frequency).value_or(2000);
 }
 
-char StyleLetter(std::int32_t style)
-{
-    switch (style) {
-    case 0: return 'L';
-    case 1: return 'R';
-    default: return 'S';
-    }
-}
-
 platform::TColor PaletteColor(std::int32_t index)
 {
     const auto& palette = platform::kStandardColors;

@@ -1,9 +1,9 @@
 #pragma once
 // The value mappings shared by start-up, the tick, the chart and the Properties dialog, and
-// the settings file's name.
+// the settings file's name. The icon styles are a table of their own (resources/TrayIcons.h).
 
+#include "platform/base/Colors.h"
 #include "platform/base/Types.h"
-#include "platform/forms/Graphics.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,9 +19,6 @@ std::optional<unsigned> DialogInterval(std::int32_t index);
 // Polling interval in ms for a Frequency value read at start-up: the dialog's interval, and
 // 2000 (the slowest) for any value that is no button.
 unsigned StartupInterval(std::int32_t frequency);
-
-// First letter of the tray icon names: 0 'L' (green), 1 'R' (blue), anything else 'S'.
-char StyleLetter(std::int32_t style);
 
 // The 16 standard colours by palette index, in colour-picker order. An index outside 0..15
 // gives silver, a light colour the black grid lines (see GridLineColorFor) show up on.

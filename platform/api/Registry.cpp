@@ -128,7 +128,22 @@ void InProcessRegistry::removeValue(HKEY root, const std::string& keyPath,
 void InProcessRegistry::forgetProduced()
 {
     for (auto& [key, handle] : m_handles)
-        handle.produced.clear();
+        handle.pending.clear();
+}
+
+std::optional<std::vector<BYTE>> InProcessRegistry::PendingReads::take(const void* valueId)
+{
+    const auto held = m_values.find(valueId);
+    if (held == m_values.end())
+        return std::nullopt;
+    std::vector<BYTE> bytes = std::move(held->second);
+    m_values.erase(held);
+    return bytes;
+}
+
+void InProcessRegistry::PendingReads::keep(const void* valueId, std::vector<BYTE> bytes)
+{
+    m_values[valueId] = std::move(bytes);
 }
 
 bool InProcessRegistry::keyExists(HKEY root, const std::string& keyPath) const
@@ -204,13 +219,8 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
 {
     auto handle = m_handles.find(key);
     std::optional<std::vector<BYTE>> bytes;
-    if (handle != m_handles.end()) {
-        auto held = handle->second.produced.find(valueId);
-        if (held != handle->second.produced.end()) {
-            bytes = std::move(held->second);
-            handle->second.produced.erase(held);
-        }
-    }
+    if (handle != m_handles.end())
+        bytes = handle->second.pending.take(valueId);
     const bool asksData = data != nullptr && size != nullptr && *size >= valueSize;
     if (asksData && m_observer)
         m_observer(path, valueName);
@@ -226,7 +236,7 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
             *size = valueSize;
         // A size query, or too small a buffer: the value stays produced for the data query.
         if (handle != m_handles.end())
-            handle->second.produced[valueId] = std::move(*bytes);
+            handle->second.pending.keep(valueId, std::move(*bytes));
         return data ? ERROR_MORE_DATA : ERROR_SUCCESS;
     }
     const DWORD n = std::min<DWORD>(static_cast<DWORD>(bytes->size()), *size);

@@ -87,10 +87,22 @@ private:
                       const void* valueId, DWORD valueType, DWORD valueSize,
                       const Producer& produce, DWORD* type, BYTE* data, DWORD* size);
 
-    // An open key, and the dynamic values produced through it that wait for their data query.
+    // The per-read cache of one handle: the dynamic values produced for a read whose size
+    // query came and whose data query has not, by the value they are of. The data query
+    // takes its value out, so the next read produces anew.
+    class PendingReads {
+    public:
+        std::optional<std::vector<BYTE>> take(const void* valueId);
+        void keep(const void* valueId, std::vector<BYTE> bytes);
+        void clear() { m_values.clear(); }
+
+    private:
+        std::map<const void*, std::vector<BYTE>> m_values;
+    };
+    // An open key, and the reads in progress through it.
     struct Handle {
         Node* node;
-        std::map<const void*, std::vector<BYTE>> produced; // by the value they are of
+        PendingReads pending;
     };
     std::map<HKEY, std::unique_ptr<Node>> m_roots;
     std::map<HKEY, Handle> m_handles;

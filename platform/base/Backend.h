@@ -4,6 +4,13 @@
 // real backends once at start-up, tests install fakes for a scope with ScopedBackend. A call
 // through an interface with nothing installed ends the process with the interface's name, so
 // a test that forgot a fake cannot reach the real machine unnoticed.
+//
+// One interface may be absent, and only its caller asks installed() instead of get():
+// IImageWindows (forms/ImageWindows.h), which TImage uses to draw on the display server.
+// It is a faster way to the same pixels, not a reach to the machine the program needs:
+// with none, Qt paints the control, which is what the widget tests check pixel by pixel.
+// The program installs it in RealBackends; its factory gives one that is never available
+// where the display is not X11.
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,13 +15,6 @@ namespace platform {
 
 namespace {
 
-QRgb fromTColor(TColor color)
-{
-    const auto c = static_cast<std::uint32_t>(color);
-    return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
-}
-
 TColor toTColor(QRgb rgb)
 {
     return static_cast<TColor>(static_cast<std::uint32_t>(qRed(rgb)) |
@@ -41,7 +34,7 @@ QRect toQRect(const TRect& r)
 QRgb ColorToRGB(TColor color)
 {
     if (color >= 0)
-        return fromTColor(color);
+        return OpaquePixel(color);
     QPalette palette;
     const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui)

@@ -1,6 +1,7 @@
 #include "PerfSource.h"
 
 #include "platform/base/FileRead.h"
+#include "platform/base/LittleEndian.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,9 +17,8 @@ namespace {
 
 std::vector<BYTE> littleEndian(std::int32_t value)
 {
-    const auto u = static_cast<std::uint32_t>(value);
-    return {static_cast<BYTE>(u), static_cast<BYTE>(u >> 8), static_cast<BYTE>(u >> 16),
-            static_cast<BYTE>(u >> 24)};
+    const auto bytes = encodeLittleEndian(value);
+    return {bytes.begin(), bytes.end()};
 }
 
 } // namespace

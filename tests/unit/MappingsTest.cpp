@@ -28,14 +28,6 @@ TEST(Mappings, DialogIntervalLeavesNoSelectionAlone)
     EXPECT_EQ(settings::DialogInterval(6), std::nullopt);
 }
 
-TEST(Mappings, StyleLetters)
-{
-    EXPECT_EQ(settings::StyleLetter(0), 'L');
-    EXPECT_EQ(settings::StyleLetter(1), 'R');
-    for (std::int32_t style : {2, 7, -1, INT32_MIN, INT32_MAX})
-        EXPECT_EQ(settings::StyleLetter(style), 'S') << style;
-}
-
 TEST(Mappings, PaletteAndGridLines)
 {
     // index, colour $00BBGGRR, grid line colour on that background

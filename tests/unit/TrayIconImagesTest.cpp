@@ -3,11 +3,13 @@
 
 #include "platform/api/Resources.h"
 #include "resources/ProgramResources.h"
+#include "resources/TrayIcons.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -97,6 +99,28 @@ TEST_F(TrayIconImagesTest, EveryLevelIconHasItsLitRowsInItsStyleColours)
             expectGauge(icon->images[0], 16, rows, name);
         }
     }
+}
+
+TEST(IconStyles, EachStyleValueNamesItsRowAndAnyOtherTheTrafficLight)
+{
+    const struct {
+        std::int32_t value;
+        char letter;
+        const char* caption;
+    } cases[] = {{0, 'L', "Green"},
+                 {1, 'R', "Blue"},
+                 {2, 'S', "Traffic Light"},
+                 {3, 'S', "Traffic Light"},
+                 {7, 'S', "Traffic Light"},
+                 {-1, 'S', "Traffic Light"},
+                 {INT32_MIN, 'S', "Traffic Light"},
+                 {INT32_MAX, 'S', "Traffic Light"}};
+    for (const auto& c : cases) {
+        const resources::IconStyle& style = resources::IconStyleAt(c.value);
+        EXPECT_EQ(style.letter, c.letter) << c.value;
+        EXPECT_STREQ(style.caption, c.caption) << c.value;
+    }
+    EXPECT_EQ(resources::IconStyles().size(), 3u);
 }
 
 TEST_F(TrayIconImagesTest, TrafficLightBandsAtFortyAndEighty)

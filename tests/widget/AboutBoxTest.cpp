@@ -96,20 +96,19 @@ TEST(AboutBox, FormDataAsDesigned)
         std::string caption;
     };
     const std::vector<PanelCase> panels = {
-        {box->Panel2.get(), "Quorvane"}, {box->Panel3.get(), "Version 1.2"},
-        {box->Panel5.get(), ""},         {box->Panel6.get(), ""},
-        {box->Panel7.get(), "E-mail:"},
+        {box->Panel2, "Quorvane"}, {box->Panel3, "Version 1.2"}, {box->Panel5, ""},
+        {box->Panel6, ""},         {box->Panel7, "E-mail:"},
     };
     for (const PanelCase& p : panels) {
         EXPECT_EQ(p.panel->Caption(), p.caption);
         EXPECT_EQ(p.panel->BevelOuter(), TBevelCut::bvLowered) << p.caption;
         EXPECT_EQ(p.panel->BevelInner(), TBevelCut::bvNone) << p.caption;
-        EXPECT_EQ(p.panel->parentWidget(), box->Panel1.get()) << p.caption;
+        EXPECT_EQ(p.panel->parentWidget(), box->Panel1) << p.caption;
     }
     EXPECT_FALSE(box->Panel4->Caption().empty()) << "the maker's notice";
     EXPECT_EQ(box->Panel4->Caption().find('\n'), std::string::npos);
 
-    for (TUrlLabel* link : {box->UrlLabel1.get(), box->UrlLabel2.get()}) {
+    for (TUrlLabel* link : {box->UrlLabel1, box->UrlLabel2}) {
         EXPECT_EQ(link->URL(), "mailto:" + link->Caption());
         EXPECT_NE(link->Caption().find("@example.com"), std::string::npos);
         EXPECT_EQ(link->FontColor(), 0xFF0000);
@@ -119,8 +118,8 @@ TEST(AboutBox, FormDataAsDesigned)
         EXPECT_EQ(link->width(), ScaleDesign(217));
         EXPECT_TRUE(link->alignment() & Qt::AlignHCenter);
     }
-    EXPECT_EQ(box->UrlLabel1->parentWidget(), box->Panel5.get());
-    EXPECT_EQ(box->UrlLabel2->parentWidget(), box->Panel6.get());
+    EXPECT_EQ(box->UrlLabel1->parentWidget(), box->Panel5);
+    EXPECT_EQ(box->UrlLabel2->parentWidget(), box->Panel6);
     EXPECT_NE(box->UrlLabel1->Caption(), box->UrlLabel2->Caption());
 
     EXPECT_EQ(box->OKButton->Caption(), "OK");

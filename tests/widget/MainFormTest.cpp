@@ -214,6 +214,42 @@ TEST_F(MainFormTest, AStopReadErrorAbandonsTheClose)
     EXPECT_EQ(registry.openHandleCount(), 0u);
 }
 
+// The tray menu built from its table: every item in its place with its caption, held by its
+// member, with a click handler unless it is a separator; three of the commands clicked run
+// their own handlers (the other two open modal dialogs, which their own tests cover).
+TEST_F(MainFormTest, TheTrayMenuHasItsItemsInOrderEachWithItsCommand)
+{
+    createForms();
+    const struct {
+        std::unique_ptr<TMenuItem> TForm1::*member;
+        const char* caption;
+    } rows[] = {{&TForm1::CPUStatistics1, "&CPU Statistics"},
+                {&TForm1::SystemInfo1, "&System Info"},
+                {&TForm1::N2, "-"},
+                {&TForm1::Properties1, "&Properties"},
+                {&TForm1::Help1, "&Help"},
+                {&TForm1::About1, "&About"},
+                {&TForm1::N1, "-"},
+                {&TForm1::Exit1, "E&xit"}};
+    EXPECT_EQ(form->TrayIcon1->PopupMenu(), form->PopupMenu1.get());
+    const std::vector<TMenuItem*>& items = form->PopupMenu1->Items();
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i], (form->*rows[i].member).get()) << i;
+        EXPECT_EQ(items[i]->Caption(), rows[i].caption) << i;
+        EXPECT_EQ(static_cast<bool>(items[i]->OnClick), !items[i]->IsSeparator()) << i;
+    }
+
+    form->CPUStatistics1->Click();
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_TRUE(help.requests.empty());
+    form->Help1->Click();
+    EXPECT_EQ(help.requests.size(), 1u);
+    EXPECT_FALSE(app->Terminated());
+    form->Exit1->Click();
+    EXPECT_TRUE(app->Terminated());
+}
+
 TEST_F(MainFormTest, HelpOpensTheHelpFileAtContextOneOwnedByTheMainForm)
 {
     createForms();
