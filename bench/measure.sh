@@ -46,6 +46,33 @@ bench_changing_load() # PERIOD_MS
     E2E_PIDS+=($!)
 }
 
+# A fed load (root only): a file in place of /proc/stat whose counters say 23 % and 67 % in
+# turn (with "random": a random load), advanced every PERIOD_MS, and FED_RUN, a command that runs a program (keeping its
+# pid) in a mount namespace of its own where /proc/stat is that file. Every program run
+# through it sees a load that changes at each sample, whatever the machine's real load,
+# which on a busy machine stays at 100 % and changes nothing.
+bench_fed_load() # PERIOD_MS [random]
+{
+    local random=${2:-}
+    [ "$(id -u)" = 0 ] || e2e_fail "a fed load needs root (a mount namespace per program)"
+    local stat="$E2E_TMP/fed-stat"
+    printf 'cpu  0 0 0 0 0 0 0 0 0 0\n' >"$stat"
+    ( busy=0 idle=0 k=0 pause=$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')
+      while :; do
+          k=$((1 - k)) b=$((k ? 23 : 67))
+          [ -n "$random" ] && b=$((RANDOM % 101))
+          busy=$((busy + b)) idle=$((idle + 100 - b))
+          printf 'cpu  %d 0 0 %d 0 0 0 0 0 0\n' "$busy" "$idle" >"$stat"
+          sleep "$pause"
+      done ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    # shellcheck disable=SC2016
+    FED_RUN="$E2E_TMP/fed-run"
+    printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '"'"'mount --bind "$0" /proc/stat && exec "$@"'"'"' "%s" "$@"\n' \
+        "$stat" >"$FED_RUN"
+    chmod +x "$FED_RUN"
+}
+
 # "RSS PSS RSSANON" in kB.
 proc_memory()
 {

@@ -73,23 +73,7 @@ else
 fi
 # Every tick's load differs.
 [ "$LOAD" = 1 ] && bench_changing_load 500
-if [ "$FED" = 1 ]; then
-    [ "$(id -u)" = 0 ] || e2e_fail "-F needs root (a mount namespace for the program)"
-    FED_STAT="$E2E_TMP/stat"
-    printf 'cpu  0 0 0 0 0 0 0 0 0 0\n' >"$FED_STAT"
-    ( busy=0 idle=0 k=0
-      while :; do
-          k=$((1 - k)); b=$((k ? 23 : 67)); busy=$((busy + b)) idle=$((idle + 100 - b))
-          printf 'cpu  %d 0 0 %d 0 0 0 0 0 0\n' "$busy" "$idle" >"$FED_STAT"
-          sleep "$(awk -v ms="$TICK_MS" 'BEGIN { printf "%.3f", ms / 1000 }')"
-      done ) >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    # The program's own pid, in a namespace where its /proc/stat is the fed file.
-    FED_BIN="$E2E_TMP/fed-quorvane"
-    printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '"'"'mount --bind "$0" /proc/stat && exec "$@"'"'"' "%s" "%s" "$@"\n' \
-        "$FED_STAT" "$BIN" >"$FED_BIN"
-    chmod +x "$FED_BIN"
-fi
+[ "$FED" = 1 ] && bench_fed_load "$TICK_MS"
 e2e_write_ini <<INI
 [Settings]
 Frequency=$FREQ
@@ -121,7 +105,7 @@ read_threads()
 # One run: prints "TOTAL_PER_TICK" on stdout, the per-thread table on stderr.
 measure_once()
 {
-    e2e_start_app "${FED_BIN:-$BIN}"
+    e2e_start_app ${FED_RUN:+"$FED_RUN"} "$BIN"
     e2e_wait 20 shown || e2e_fail "no tray icon"
     sleep "$WARMUP"
     local first="$E2E_TMP/first" last="$E2E_TMP/last" t0 t1 i tid
