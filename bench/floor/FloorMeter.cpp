@@ -156,8 +156,8 @@ void FloorMeter::putGauge()
         for (int x = 0; x < kGaugeSize; ++x)
             m_gaugePixels[y * kGaugeSize + x] =
                 y >= kGaugeSize - lit && x > 2 && x < kGaugeSize - 3 ? kForeground : kBackground;
-    xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_gauge, m_gc, kGaugeSize, kGaugeSize,
-                  0, 0, 0, 24, sizeof m_gaugePixels,
+    xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_gauge, m_gc, kGaugeSize, kGaugeSize, 0,
+                  0, 0, 24, sizeof m_gaugePixels,
                   reinterpret_cast<const std::uint8_t*>(m_gaugePixels));
 }
 

@@ -4,10 +4,10 @@
 #include "platform/forms/IconEngine.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
-#include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QtEndian>
@@ -95,11 +95,11 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
     registerTypes();
     new DbusProperties(this, m_bus);
     // The signals are sent by announce(), not relayed by Qt one by one.
-    m_published = m_bus.isConnected() &&
-                  m_bus.registerObject(kItemPath, this,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllProperties |
-                                           QDBusConnection::ExportAdaptors);
+    m_published =
+        m_bus.isConnected() && m_bus.registerObject(kItemPath, this,
+                                                    QDBusConnection::ExportAllSlots |
+                                                        QDBusConnection::ExportAllProperties |
+                                                        QDBusConnection::ExportAdaptors);
     if (!m_published)
         return;
     if (const QDBusConnectionInterface* daemon = m_bus.interface()) {

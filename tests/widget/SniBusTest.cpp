@@ -240,10 +240,8 @@ TEST_F(SniBusTest, EachChangedValueIsAnnouncedOnceAndAnUnchangedOneNever)
         QStringList sent;
     };
     const Step steps[] = {
-        {"LEVEL010", "CPU Usage: 12 %", {icon, tip}},
-        {"LEVEL010", "CPU Usage: 12 %", {}},
-        {"LEVEL010", "CPU Usage: 9 %", {tip}},
-        {"LEVEL020", "CPU Usage: 9 %", {icon}},
+        {"LEVEL010", "CPU Usage: 12 %", {icon, tip}}, {"LEVEL010", "CPU Usage: 12 %", {}},
+        {"LEVEL010", "CPU Usage: 9 %", {tip}},        {"LEVEL020", "CPU Usage: 9 %", {icon}},
         {"LEVEL030", "CPU Usage: 31 %", {icon, tip}},
     };
     SignalLog log;
