@@ -102,10 +102,6 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
                                                         QDBusConnection::ExportAdaptors);
     if (!m_published)
         return;
-    if (const QDBusConnectionInterface* daemon = m_bus.interface()) {
-        m_courier = new QObject;
-        m_courier->moveToThread(daemon->thread());
-    }
     // A watcher that starts (again) knows no item until it is told; its name changing hands
     // is seen however quickly it restarts.
     m_watcherName =
@@ -117,8 +113,6 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
 
 SniItem::~SniItem()
 {
-    if (m_courier)
-        m_courier->deleteLater();
     m_menu.reset();
     if (m_published)
         m_bus.unregisterObject(kItemPath);
@@ -193,13 +187,14 @@ void SniItem::sendAnnounced()
                                                QStringLiteral("NewToolTip"));
     m_announced = 0;
     // Sent from this thread, each message would be handed to the connection's thread on its
-    // own, waking it once per signal; handed over together, they cost one wake-up.
+    // own, waking it once per signal; handed over together, they cost one wake-up. The bus
+    // daemon's interface object lives in that thread.
     const auto send = [bus = m_bus, messages] {
         for (const QDBusMessage& message : messages)
             bus.send(message);
     };
-    if (m_courier)
-        QMetaObject::invokeMethod(m_courier, send, Qt::QueuedConnection);
+    if (QDBusConnectionInterface* daemon = m_bus.interface())
+        QMetaObject::invokeMethod(daemon, send, Qt::QueuedConnection);
     else
         send();
 }

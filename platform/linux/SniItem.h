@@ -156,8 +156,6 @@ private:
     std::unique_ptr<SniIconTheme> m_theme;
     std::unique_ptr<QDBusServiceWatcher> m_watcherName;
     unsigned m_announced = 0;
-    // Lives in the connection's own thread, where a message is sent without a hand-over.
-    QObject* m_courier = nullptr;
 };
 
 } // namespace platform
