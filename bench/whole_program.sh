@@ -38,10 +38,10 @@ while getopts "d:w:b:B:o:r:O:n:e:SLlF" opt; do
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
     o) OUT=$OPTARG ;; r) RATE_SECONDS=$OPTARG ;; O) ONLY=$OPTARG ;; n) REPEATS=$OPTARG ;;
     e) MEASURE_ENV=$OPTARG ;; S) SKIP_START=1 ;; L) LIST=1 ;; l) LOADED=1 ;; F) LOADED=fed ;;
-    *) sed -n '2,28p' "$0"; exit 2 ;;
+    *) sed -n '2,30p' "$0"; exit 2 ;;
     esac
 done
-case $MEASURE_ENV in user | harness) ;; *) sed -n '2,28p' "$0"; exit 2 ;; esac
+case $MEASURE_ENV in user | harness) ;; *) sed -n '2,30p' "$0"; exit 2 ;; esac
 [[ $REPEATS =~ ^[1-9][0-9]*$ ]] || { echo "-n wants a count" >&2; exit 2; }
 # The watchdog: at most 20 rows, with room for starting and stopping them.
 E2E_LIMIT=$((REPEATS * 20 * (WARMUP + DURATION + RATE_SECONDS + 10) + 900))
