@@ -46,6 +46,33 @@ bench_changing_load() # PERIOD_MS
     E2E_PIDS+=($!)
 }
 
+# A fed load (root only): a file in place of /proc/stat whose counters say 23 % and 67 % in
+# turn (with "random": a random load), advanced every PERIOD_MS, and FED_RUN, a command that runs a program (keeping its
+# pid) in a mount namespace of its own where /proc/stat is that file. Every program run
+# through it sees a load that changes at each sample, whatever the machine's real load,
+# which on a busy machine stays at 100 % and changes nothing.
+bench_fed_load() # PERIOD_MS [random]
+{
+    local random=${2:-}
+    [ "$(id -u)" = 0 ] || e2e_fail "a fed load needs root (a mount namespace per program)"
+    local stat="$E2E_TMP/fed-stat"
+    printf 'cpu  0 0 0 0 0 0 0 0 0 0\n' >"$stat"
+    ( busy=0 idle=0 k=0 pause=$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')
+      while :; do
+          k=$((1 - k)) b=$((k ? 23 : 67))
+          [ -n "$random" ] && b=$((RANDOM % 101))
+          busy=$((busy + b)) idle=$((idle + 100 - b))
+          printf 'cpu  %d 0 0 %d 0 0 0 0 0 0\n' "$busy" "$idle" >"$stat"
+          sleep "$pause"
+      done ) >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    # shellcheck disable=SC2016
+    FED_RUN="$E2E_TMP/fed-run"
+    printf '#!/bin/sh\nexec unshare -m --propagation private sh -c '"'"'mount --bind "$0" /proc/stat && exec "$@"'"'"' "%s" "$@"\n' \
+        "$stat" >"$FED_RUN"
+    chmod +x "$FED_RUN"
+}
+
 # "RSS PSS RSSANON" in kB.
 proc_memory()
 {
@@ -201,7 +228,7 @@ measure_program()
 # columns also give the spread (min-max).
 print_table()
 {
-    awk -F'|' -v sq="$2" -v sn="$3" -v envs="$MEASURE_ENV" '
+    awk -F'|' -v sq="$2" -v sn="$3" -v envs="$MEASURE_ENV" -v load="${LOAD_NOTE:-}" '
     function sortv(arr, m,    i, j, t) {   # insertion sort of arr[1..m]
         for (i = 2; i <= m; ++i) { t = arr[i]; for (j = i - 1; j >= 1 && arr[j] > t; --j) arr[j + 1] = arr[j]; arr[j + 1] = t }
     }
@@ -238,6 +265,7 @@ print_table()
         else if (envs == "harness")
             print "environment: harness (no session bus; QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1)"
         else print "environment: " envs
+        print "load: " (load != "" ? load : "none beside the run")
         m1 = reps <= 1
         if (!m1) printf "%d repeats, programs alternating; median, and min-max for the CPU columns\n", reps
         w = m1 ? 7 : 19
@@ -294,6 +322,23 @@ print_table()
                 med(q1s, 5) / med(f1, 5), has(x1) ? med(x1, 5) / med(f1, 5) : -1
         if (has(q50) && has(f50) && med(f50, 5) > 0)
             printf "  50 ms shown, per sample vs the raw-xcb floor:      %.2f\n", med(q50, 5) / med(f50, 5)
+        # The fair floor: the chart and the tray gauge; 1.2 times it while the load changes.
+        lim = load != "" ? 1.2 : 1.0
+        g1 = "floor xcb+gauge@100"; g50 = "floor xcb+gauge@50"
+        if (has(q1s) && has(g1) && med(g1, 5) > 0) {
+            r = med(q1s, 5) / med(g1, 5)
+            printf "  100 ms shown, per sample vs floor+gauge (<= %.1f):  %.2f  %s\n", lim, r, verdict(r <= lim)
+        }
+        if (has(q50) && has(g50) && med(g50, 5) > 0) {
+            r = med(q50, 5) / med(g50, 5)
+            printf "  50 ms shown, per sample vs floor+gauge (<= %.1f):   %.2f  %s\n", lim, r, verdict(r <= lim)
+        }
+        if (has(q1s) && has(g1))
+            printf "  100 ms shown, tray+wm vs floor+gauge:               %.3f / %.3f %%core  %s\n",
+                med(q1s, 6), med(g1, 6), verdict(med(q1s, 6) <= med(g1, 6))
+        if (has(q50) && has(g50))
+            printf "  50 ms shown, tray+wm vs floor+gauge:                %.3f / %.3f %%core  %s\n",
+                med(q50, 6), med(g50, 6), verdict(med(q50, 6) <= med(g50, 6))
         if (has(q50) && has(n50)) {
             r = med(n50, 5) / med(q50, 5)
             printf "  50 ms shown, naive Qt per sample / quorvane (>= 3): %.2f  %s\n", r, verdict(r >= 3)

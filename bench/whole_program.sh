@@ -9,8 +9,16 @@
 # time against a plain Qt tray program. Prints one table.
 #
 #   bench/whole_program.sh [-d DURATION] [-w WARMUP] [-r RATE] [-n REPEATS] [-e user|harness]
-#                          [-O ROWS] [-S] [-L] [-b QUORVANE] [-B BUILD_DIR] [-o FILE]
+#                          [-O ROWS] [-S] [-L] [-l | -F] [-b QUORVANE] [-B BUILD_DIR] [-o FILE]
 #
+# -l: a shell busy for a random part of every 100 ms beside the run, so that the load shown
+#    (and with it the caption and the gauge) changes at nearly every sample; the goals against
+#    the floors are then 1.2 times, not 1.0. On a machine busy with other work the load
+#    shown stays at 100 % and -l changes nothing: there -F, a fed load (root only), gives
+#    every program a /proc/stat of its own with a random load every 50 ms, so that every
+#    program's caption changes at (nearly) each sample and its gauge at most.
+# Two floors: "floor raw xcb" draws only the chart window; "floor xcb+gauge" also docks a
+#    16 x 16 gauge in the XEmbed tray and puts its picture when its level changes, as we do.
 # -e user (default): as a user runs it, with a private session bus and without
 #    QT_ACCESSIBILITY and NO_AT_BRIDGE. -e harness: the e2e harness's environment (no
 #    session bus, QT_ACCESSIBILITY=0, NO_AT_BRIDGE=1); skips the "a11y" rows.
@@ -24,16 +32,16 @@ set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 DURATION=60 WARMUP=10 RATE_SECONDS=5 BIN="" BUILD="$ROOT/build" OUT="" ONLY="" REPEATS=1
-MEASURE_ENV=user SKIP_START="" LIST=""
-while getopts "d:w:b:B:o:r:O:n:e:SL" opt; do
+MEASURE_ENV=user SKIP_START="" LIST="" LOADED=""
+while getopts "d:w:b:B:o:r:O:n:e:SLlF" opt; do
     case $opt in
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
     o) OUT=$OPTARG ;; r) RATE_SECONDS=$OPTARG ;; O) ONLY=$OPTARG ;; n) REPEATS=$OPTARG ;;
-    e) MEASURE_ENV=$OPTARG ;; S) SKIP_START=1 ;; L) LIST=1 ;;
-    *) sed -n '2,22p' "$0"; exit 2 ;;
+    e) MEASURE_ENV=$OPTARG ;; S) SKIP_START=1 ;; L) LIST=1 ;; l) LOADED=1 ;; F) LOADED=fed ;;
+    *) sed -n '2,30p' "$0"; exit 2 ;;
     esac
 done
-case $MEASURE_ENV in user | harness) ;; *) sed -n '2,22p' "$0"; exit 2 ;; esac
+case $MEASURE_ENV in user | harness) ;; *) sed -n '2,30p' "$0"; exit 2 ;; esac
 [[ $REPEATS =~ ^[1-9][0-9]*$ ]] || { echo "-n wants a count" >&2; exit 2; }
 # The watchdog: at most 20 rows, with room for starting and stopping them.
 E2E_LIMIT=$((REPEATS * 20 * (WARMUP + DURATION + RATE_SECONDS + 10) + 900))
@@ -94,6 +102,8 @@ configs=(
     "quorvane a11y shown|50|a11y_shown 0|BIN"
     "floor raw xcb|100|true|FLOOR 100"
     "floor raw xcb|50|true|FLOOR 50"
+    "floor xcb+gauge|100|true|FLOOR 100 --gauge"
+    "floor xcb+gauge|50|true|FLOOR 50 --gauge"
     "naive Qt hidden|500|true|NAIVE 500"
     "naive Qt shown|50|true|NAIVE 50 --show"
     "xosview cpu|500|true|xosview -font fixed -xrm xosview*cpuPriority:5 XOSVIEW"
@@ -164,6 +174,8 @@ WM_PID=${E2E_PIDS[-1]}
 e2e_tray trayer
 TRAY_PID=${E2E_PIDS[-1]}
 export HOME="$E2E_TMP/home"
+[ "$LOADED" = 1 ] && bench_changing_load 100
+[ "$LOADED" = fed ] && bench_fed_load 50 random
 
 e2e_log "environment: $(bench_environment_name "$MEASURE_ENV"); ${#rows[@]} rows x $REPEATS; about $(((${#rows[@]} * REPEATS *
     (WARMUP + DURATION + RATE_SECONDS + 1) + 59) / 60)) min"
@@ -189,7 +201,8 @@ for ((rep = 1; rep <= REPEATS; rep++)); do
         [ "${cmd[-1]}" = CONKY_CONF ] && cmd[-1]="$E2E_TMP/conky.conf"
         if [ "${cmd[-1]}" = XOSVIEW ]; then unset 'cmd[-1]'; cmd+=("${XOSVIEW_CPU_ONLY[@]}"); fi
         e2e_log "[$rep/$REPEATS] measuring $name at $asked ms: ${WARMUP}s warm-up, ${DURATION}s"
-        measure_program "$RESULTS" "$name" "$asked" "$rep" "${cmd[@]}" || e2e_log "  $name failed"
+        measure_program "$RESULTS" "$name" "$asked" "$rep" ${FED_RUN:+"$FED_RUN"} "${cmd[@]}" ||
+            e2e_log "  $name failed"
         [ ${#A11Y_PIDS[@]} -gt 0 ] && a11y_stop
     done
 done
@@ -204,4 +217,9 @@ if [ -z "$SKIP_START" ]; then
     START_Q=${START_Q:-?} START_N=${START_N:-?}
 fi
 
+case $LOADED in
+1) LOAD_NOTE="a shell busy for a random part of every 100 ms beside the run (-l)" ;;
+fed) LOAD_NOTE="fed: each program's /proc/stat says a random load, a new one every 50 ms (-F)" ;;
+*) LOAD_NOTE="" ;;
+esac
 print_table "$RESULTS" "$START_Q" "$START_N" | tee ${OUT:+"$OUT"}

@@ -22,8 +22,8 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel lxqt-panel openbox dbus dbus-x11
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
            lintian man-db clang-format-14 clang-tidy-14
-           xosview gkrellm conky-std strace at-spi2-core xclip tesseract-ocr tesseract-ocr-eng python3
-           sway qt6-wayland xwayland waybar grim python3-dbus gdb
+           xosview gkrellm conky-std strace linux-perf at-spi2-core xclip tesseract-ocr tesseract-ocr-eng python3
+           sway qt6-wayland xwayland waybar grim python3-dbus python3-gi gdb
            gnome-shell gnome-shell-extension-appindicator
            plasma-workspace plasma-desktop-data kwin-x11)
 pkgs=("${run_pkgs[@]}")

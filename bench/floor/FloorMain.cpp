@@ -1,5 +1,6 @@
-// floor_meter [INTERVAL_MS]: the raw-xcb floor of a shown chart meter, sampling every
-// INTERVAL_MS (default 100) until its window is closed or it is killed.
+// floor_meter [INTERVAL_MS] [--gauge]: the raw-xcb floor of a shown chart meter, sampling
+// every INTERVAL_MS (default 100) until its window is closed or it is killed; with --gauge
+// also its gauge in the XEmbed tray.
 
 #include "FloorMeter.h"
 
@@ -10,17 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
     const long interval = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
-    if (interval <= 0) {
-        std::fprintf(stderr, "usage: floor_meter [INTERVAL_MS]\n");
+    const bool gauge = argc > 2 && std::strcmp(argv[2], "--gauge") == 0;
+    if (interval <= 0 || (argc > 2 && !gauge) || argc > 3) {
+        std::fprintf(stderr, "usage: floor_meter [INTERVAL_MS] [--gauge]\n");
         return 2;
     }
-    floor_meter::FloorMeter meter;
+    floor_meter::FloorMeter meter(gauge);
     if (!meter.ok()) {
-        std::fprintf(stderr, "floor_meter: no 24-bit X display\n");
+        std::fprintf(stderr, "floor_meter: no 24-bit X display%s\n",
+                     gauge ? ", or no XEmbed tray" : "");
         return 1;
     }
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);

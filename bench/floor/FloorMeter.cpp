@@ -23,9 +23,19 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+// The load in tens, halves to even: the levels the program's tray icon has.
+int gaugeLevel(int usage)
+{
+    int tens = usage / 10;
+    const int rest = usage % 10;
+    if (rest > 5 || (rest == 5 && tens % 2 == 1))
+        ++tens;
+    return tens * 10;
+}
+
 } // namespace
 
-FloorMeter::FloorMeter()
+FloorMeter::FloorMeter(bool trayGauge) : m_wantGauge(trayGauge)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
@@ -58,6 +68,8 @@ FloorMeter::FloorMeter()
     xcb_map_window(m_connection, window);
     xcb_flush(m_connection);
     m_window = window;
+    if (trayGauge)
+        dockGauge(screen, screenNumber);
 
     m_stat = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
     readUsage();
@@ -93,6 +105,62 @@ void FloorMeter::readUsage()
     m_lastIdle = idle;
 }
 
+void FloorMeter::dockGauge(const xcb_screen_t* screen, int screenNumber)
+{
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_NET_SYSTEM_TRAY_S%d", screenNumber);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, intern(m_connection, selection)),
+        nullptr);
+    const xcb_window_t tray = owner ? owner->owner : 0;
+    std::free(owner);
+    if (tray == 0)
+        return;
+
+    const xcb_window_t gauge = xcb_generate_id(m_connection);
+    const std::uint32_t values[] = {kBackground, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, gauge, screen->root, 0, 0, kGaugeSize,
+                      kGaugeSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    // The tray sizes its socket by the hints; without them trayer gives the icon 1 pixel.
+    std::uint32_t hints[18] = {};
+    hints[0] = (1U << 3) | (1U << 4) | (1U << 8); // PSize, PMinSize, PBaseSize
+    hints[3] = hints[5] = hints[15] = kGaugeSize;
+    hints[4] = hints[6] = hints[16] = kGaugeSize;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, gauge, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    // XEmbed version 0, mapped by the tray.
+    const std::uint32_t info[] = {0, 1};
+    const xcb_atom_t xembedInfo = intern(m_connection, "_XEMBED_INFO");
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, gauge, xembedInfo, xembedInfo, 32, 2,
+                        info);
+    xcb_client_message_event_t dock {};
+    dock.response_type = XCB_CLIENT_MESSAGE;
+    dock.format = 32;
+    dock.window = tray;
+    dock.type = intern(m_connection, "_NET_SYSTEM_TRAY_OPCODE");
+    dock.data.data32[0] = XCB_CURRENT_TIME;
+    dock.data.data32[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+    dock.data.data32[2] = gauge;
+    xcb_send_event(m_connection, 0, tray, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&dock));
+    xcb_flush(m_connection);
+    m_gauge = gauge;
+}
+
+void FloorMeter::putGauge()
+{
+    // A bar as high as the level, on the chart's colours.
+    const int lit = kGaugeSize * m_gaugeLevel / 100;
+    for (int y = 0; y < kGaugeSize; ++y)
+        for (int x = 0; x < kGaugeSize; ++x)
+            m_gaugePixels[y * kGaugeSize + x] =
+                y >= kGaugeSize - lit && x > 2 && x < kGaugeSize - 3 ? kForeground : kBackground;
+    xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_gauge, m_gc, kGaugeSize, kGaugeSize, 0,
+                  0, 0, 24, sizeof m_gaugePixels,
+                  reinterpret_cast<const std::uint8_t*>(m_gaugePixels));
+}
+
 void FloorMeter::fill(std::uint32_t colour, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -107,6 +175,10 @@ void FloorMeter::fill(std::uint32_t colour, int x, int y, int width, int height)
 void FloorMeter::tick(int spanSeconds)
 {
     readUsage();
+    if (m_gauge != 0 && gaugeLevel(m_usage) != m_gaugeLevel) {
+        m_gaugeLevel = gaugeLevel(m_usage);
+        putGauge();
+    }
     char title[64];
     const int n =
         std::snprintf(title, sizeof title, "[%ds]  -  CPU Usage: %d %%", spanSeconds, m_usage);
@@ -144,7 +216,10 @@ bool FloorMeter::dispatch(bool readable)
         const auto type = event->response_type & ~0x80;
         if (type == XCB_EXPOSE) {
             const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
-            fill(kBackground, e->x, e->y, e->width, e->height);
+            if (e->window == m_gauge && m_gaugeLevel >= 0)
+                putGauge();
+            else if (e->window == m_window)
+                fill(kBackground, e->x, e->y, e->width, e->height);
         } else if (type == XCB_CLIENT_MESSAGE) {
             const auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (e->data.data32[0] == m_deleteWindow)

@@ -19,6 +19,7 @@
 #include <QDBusVariant>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -120,6 +121,19 @@ protected:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
+// The item's signals as a host on the bus receives them: "MEMBER PATH INTERFACE".
+class SignalLog final : public QObject {
+    Q_OBJECT
+public:
+    QStringList lines;
+public slots:
+    void received(const QDBusMessage& message)
+    {
+        lines << QStringList {message.member(), message.path(), message.interface()}.join(
+            QLatin1Char(' '));
+    }
+};
+
 QString errorOf(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
@@ -210,6 +224,46 @@ TEST_F(SniBusTest, TheIconIsDescribedByTheLoadText)
         EXPECT_EQ(qvariant_cast<QDBusVariant>(value.arguments().value(0)).variant().toString(),
                   QStringLiteral("CPU Usage: 42 %"))
             << name;
+    }
+}
+
+// A host re-reads the icon after NewIcon and the tooltip after NewToolTip, so each is sent
+// whenever its value changes, from the item's path and interface, and never for a value that
+// stayed; a level change sends both.
+TEST_F(SniBusTest, EachChangedValueIsAnnouncedOnceAndAnUnchangedOneNever)
+{
+    const QString icon = QStringLiteral("NewIcon /StatusNotifierItem org.kde.StatusNotifierItem");
+    const QString tip = QStringLiteral("NewToolTip /StatusNotifierItem org.kde.StatusNotifierItem");
+    struct Step {
+        const char* icon;
+        const char* tip;
+        QStringList sent;
+    };
+    const Step steps[] = {
+        {"LEVEL010", "CPU Usage: 12 %", {icon, tip}}, {"LEVEL010", "CPU Usage: 12 %", {}},
+        {"LEVEL010", "CPU Usage: 9 %", {tip}},        {"LEVEL020", "CPU Usage: 9 %", {icon}},
+        {"LEVEL030", "CPU Usage: 31 %", {icon, tip}},
+    };
+    SignalLog log;
+    for (const char* member : {"NewIcon", "NewToolTip", "NewTitle", "NewStatus"})
+        ASSERT_TRUE(m_client.connect(m_server.baseService(), QString(), QString(),
+                                     QString::fromLatin1(member), &log,
+                                     SLOT(received(QDBusMessage))));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    for (const Step& step : steps) {
+        log.lines.clear();
+        m_item->setIcon(QString::fromLatin1(step.icon), {image});
+        m_item->setToolTip(QString::fromLatin1(step.tip));
+        // What the step sent reaches the bus before the answer to a later call.
+        ASSERT_EQ(call(QStringLiteral("/StatusNotifierItem"), kProperties, QStringLiteral("Get"),
+                       {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Status")})
+                      .type(),
+                  QDBusMessage::ReplyMessage);
+        runUntil(200, [&] { return log.lines.size() > step.sent.size(); });
+        EXPECT_EQ(log.lines.join(QStringLiteral(" | ")).toStdString(),
+                  step.sent.join(QStringLiteral(" | ")).toStdString())
+            << step.icon << ", " << step.tip;
     }
 }
 
@@ -333,3 +387,5 @@ TEST_F(SniBusTest, AHostsClicksOnAnItemRunItsHandlerOnceWhileItsDialogIsOpen)
 }
 
 } // namespace
+
+#include "SniBusTest.moc"

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Start to icon registered on a StatusNotifierItem host, Quorvane against the plain Qt tray
+# program (naive_tray): Xvfb, a session bus with the tests' stand-in watcher (which says a
+# host is there and logs each registration with the registering process's pid), and each
+# program started RUNS times in turn; prints every run and the medians, in ms.
+#
+#   bench/sni_start_time.sh [-n RUNS] [-b QUORVANE] [-B BUILD_DIR]
+set -uo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+RUNS=7 BIN="" BUILD="$ROOT/build"
+while getopts "n:b:B:" opt; do
+    case $opt in
+    n) RUNS=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
+    *) sed -n '2,7p' "$0"; exit 2 ;;
+    esac
+done
+[ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
+NAIVE="$BUILD/bench/naive_tray"
+WATCHER="$BUILD/tests/e2e/quorvane_sni_watcher"
+E2E_LIMIT=$((RUNS * 2 * 30 + 120))
+source "$ROOT/tests/e2e/lib.sh"
+e2e_init
+for t in "$BIN" "$NAIVE" "$WATCHER"; do [ -x "$t" ] || e2e_fail "build $t first"; done
+e2e_xvfb
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+e2e_sni_watcher "$WATCHER"
+e2e_write_ini <<INI
+[Settings]
+Frequency=3
+StartStats=0
+INI
+LOG="$E2E_TMP/watcher.log"
+# A pipe nobody writes to: read -t on it waits without starting a process.
+mkfifo "$E2E_TMP/idle" && exec 6<>"$E2E_TMP/idle"
+
+# One run of PROGRAM...: ms from its start to its registration, on stdout.
+start_time()
+{
+    local before t0 t1 pid lines line
+    mapfile -t lines <"$LOG"
+    before=${#lines[@]}
+    t0=${EPOCHREALTIME/./}
+    "$@" >>"$E2E_TMP/app.log" 2>&1 &
+    pid=$!
+    while :; do
+        mapfile -t -s "$before" lines <"$LOG"
+        for line in "${lines[@]}"; do
+            if [[ $line == registered*" pid $pid" ]]; then
+                t1=${EPOCHREALTIME/./}
+                kill "$pid" 2>/dev/null
+                wait "$pid" 2>/dev/null
+                awk -v us=$((t1 - t0)) 'BEGIN { printf "%.1f\n", us / 1000 }'
+                return 0
+            fi
+        done
+        ((${EPOCHREALTIME/./} - t0 > 20000000)) && { kill "$pid"; e2e_fail "no registration from $1"; }
+        read -r -t 0.001 -u 6 _
+    done
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+q=() n=()
+for ((i = 1; i <= RUNS; ++i)); do
+    q+=("$(start_time "$BIN")")
+    n+=("$(start_time "$NAIVE" 500)")
+    echo "run $i: quorvane ${q[-1]} ms, naive Qt ${n[-1]} ms"
+    # The item goes with its connection; the next run starts with the watcher empty again.
+    read -r -t 0.3 -u 6 _
+done
+mq=$(printf '%s\n' "${q[@]}" | median) mn=$(printf '%s\n' "${n[@]}" | median)
+echo "start to icon registered on a StatusNotifierItem host (median of $RUNS):" \
+    "quorvane $mq ms, naive Qt $mn ms, ratio $(awk -v a="$mq" -v b="$mn" 'BEGIN { printf "%.2f", a / b }')"
