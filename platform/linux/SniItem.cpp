@@ -4,7 +4,6 @@
 #include "platform/forms/IconEngine.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
@@ -18,7 +17,6 @@ namespace {
 
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
-const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
 void registerTypes()
 {
@@ -94,12 +92,11 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
 {
     registerTypes();
     new DbusProperties(this, m_bus);
-    // The signals are sent by announce(), not relayed by Qt one by one.
-    m_published =
-        m_bus.isConnected() && m_bus.registerObject(kItemPath, this,
-                                                    QDBusConnection::ExportAllSlots |
-                                                        QDBusConnection::ExportAllProperties |
-                                                        QDBusConnection::ExportAdaptors);
+    m_published = m_bus.isConnected() &&
+                  m_bus.registerObject(
+                      kItemPath, this,
+                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                          QDBusConnection::ExportAllProperties | QDBusConnection::ExportAdaptors);
     if (!m_published)
         return;
     // A watcher that starts (again) knows no item until it is told; its name changing hands
@@ -146,7 +143,6 @@ void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
     }
     m_iconName = m_theme && m_theme->holds(name) ? sniIconName(name) : QString();
     emit NewIcon();
-    announce(IconChanged);
 }
 
 void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
@@ -163,40 +159,6 @@ void SniItem::setToolTip(const QString& text)
         return;
     m_toolTip = text;
     emit NewToolTip();
-    announce(ToolTipChanged);
-}
-
-void SniItem::announce(Change change)
-{
-    if (!m_published)
-        return;
-    // A level change sets the icon and then the text: both go at the end of this turn.
-    if (m_announced == 0)
-        QMetaObject::invokeMethod(this, &SniItem::sendAnnounced, Qt::QueuedConnection);
-    m_announced |= change;
-}
-
-void SniItem::sendAnnounced()
-{
-    QList<QDBusMessage> messages;
-    if (m_announced & IconChanged)
-        messages << QDBusMessage::createSignal(kItemPath, kItemInterface,
-                                               QStringLiteral("NewIcon"));
-    if (m_announced & ToolTipChanged)
-        messages << QDBusMessage::createSignal(kItemPath, kItemInterface,
-                                               QStringLiteral("NewToolTip"));
-    m_announced = 0;
-    // Sent from this thread, each message would be handed to the connection's thread on its
-    // own, waking it once per signal; handed over together, they cost one wake-up. The bus
-    // daemon's interface object lives in that thread.
-    const auto send = [bus = m_bus, messages] {
-        for (const QDBusMessage& message : messages)
-            bus.send(message);
-    };
-    if (QDBusConnectionInterface* daemon = m_bus.interface())
-        QMetaObject::invokeMethod(daemon, send, Qt::QueuedConnection);
-    else
-        send();
 }
 
 void SniItem::setMenu(QMenu* menu)

@@ -94,12 +94,12 @@ public:
     // common size) in a private folder, exported as IconThemePath; it goes with the item.
     // Once, before setIcon and registerWithWatcher: hosts keep a theme they have read.
     void setIconTheme(const std::vector<SniPicture>& pictures);
-    // The picture; announces NewIcon when it differs from the one shown. images empty: none.
+    // The picture; emits NewIcon when it differs from the one shown. images empty: none.
     // IconName names it when the icon theme holds it; hosts that load no names, or a name
     // the theme lacks, draw the images. A theme folder deleted under us is written again
     // first (IconThemePath may change with it).
     void setIcon(const QString& name, const std::vector<QImage>& images);
-    // Announces NewToolTip when the text differs.
+    // Emits NewToolTip when the text differs.
     void setToolTip(const QString& text);
     // The menu to export; nullptr: none.
     void setMenu(QMenu* menu);
@@ -129,8 +129,6 @@ public slots:
     void Scroll(int delta, const QString& orientation);
 
 signals:
-    // Emitted here at once; on the bus, what changed in one event-loop turn is sent together
-    // at its end (see announce).
     void NewTitle();
     void NewIcon();
     void NewAttentionIcon();
@@ -139,10 +137,6 @@ signals:
     void NewStatus(const QString& status);
 
 private:
-    enum Change : unsigned { IconChanged = 1, ToolTipChanged = 2 };
-    void announce(Change change);
-    void sendAnnounced();
-
     QDBusConnection m_bus;
     std::function<void(SniClick)> m_clicked;
     bool m_published = false;
@@ -155,7 +149,6 @@ private:
     std::unique_ptr<DbusMenu> m_menu;
     std::unique_ptr<SniIconTheme> m_theme;
     std::unique_ptr<QDBusServiceWatcher> m_watcherName;
-    unsigned m_announced = 0;
 };
 
 } // namespace platform

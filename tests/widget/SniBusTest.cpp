@@ -265,6 +265,14 @@ TEST_F(SniBusTest, EachChangedValueIsAnnouncedOnceAndAnUnchangedOneNever)
                   step.sent.join(QStringLiteral(" | ")).toStdString())
             << step.icon << ", " << step.tip;
     }
+    // Hosts that make their proxy from the introspection data connect only to what it lists.
+    const QDBusMessage introspection = call(QStringLiteral("/StatusNotifierItem"),
+                                            QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                            QStringLiteral("Introspect"), {});
+    const QString xml = introspection.arguments().value(0).toString();
+    for (const char* signal : {"NewIcon", "NewToolTip"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<signal name=\"%1\"").arg(QLatin1String(signal))))
+            << signal << " is not in the introspection data";
 }
 
 TEST_F(SniBusTest, GetPropertyOfAnUnknownItemOrPropertyGetsAnErrorAndPrintsNothing)
