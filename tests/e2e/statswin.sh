@@ -164,10 +164,16 @@ INI
 start_shown
 [ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption before the first tick: $(e2e_window_title "$STATS")"
 e2e_wait 3 sh -c "xwininfo -id $STATS | grep -q IsViewable" || e2e_fail "not shown"
-sleep 0.3
+# The chart's colours once the window is painted (an unpainted one reads all black on Xvfb;
+# a loaded machine can take a while to paint it).
+chart_colours()
+{
+    e2e_screenshot "$E2E_TMP/empty.png" "$STATS" || return 1
+    COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
+    ! grep -qE '^[^#]*#000000 *black$' <<<"$COLOURS" || [ "$(wc -l <<<"$COLOURS")" != 1 ]
+}
+e2e_wait 2 chart_colours || e2e_fail "the chart was not painted"
 [ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption changed before the first tick"
-e2e_screenshot "$E2E_TMP/empty.png" "$STATS"
-COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
 grep -qi '#FFFFFF' <<<"$COLOURS" && [ "$(wc -l <<<"$COLOURS")" = 1 ] ||
     e2e_fail "chart before the first tick is not plain white: $COLOURS"
 e2e_wait 5 caption_ok_any || e2e_fail "the first 2 s tick did not set the caption"
