@@ -211,15 +211,21 @@ void TForm::Show()
         if (m_borderStyle == TFormBorderStyle::bsSizeToolWin ||
             m_borderStyle == TFormBorderStyle::bsToolWindow)
             SkipTaskBar(Handle());
-        const bool firstOnScreen = !m_framed && isWindow() && !OffScreen();
-        const QPoint framePos(Left(), Top());
-        show();
-        if (firstOnScreen) {
-            // Until the window manager has framed the window once, Qt places the client
-            // area where the frame should go; say that the position is the frame's.
-            windowHandle()->setFramePosition(framePos);
+        if (!m_framed && isWindow() && !OffScreen()) {
+            // Until the window manager has framed the window once, the position is the
+            // frame's. Told so before the map, the map asks for the frame there; told after
+            // it, the map has asked for the client area there, and where the frame lands
+            // depends on whether the window manager takes the map or the move first (under
+            // load it often takes the map).
+            if (!windowHandle())
+                create();
+            // A hidden widget hands its size to its window only at show, which then sets the
+            // geometry anew as the client area's: the window gets the size first.
+            windowHandle()->resize(size());
+            windowHandle()->setFramePosition(QPoint(Left(), Top()));
             m_framed = true;
         }
+        show();
         limitToDesktop();
     }
     raise();

@@ -97,9 +97,11 @@ e2e_init()
     # A bus autolaunched for a test without one is recorded under HOME, keyed by display
     # number: with the real HOME, a later test on a reused display number would meet it.
     export HOME="$E2E_TMP/home"
+    # No session bus until the test starts its own (e2e_session_bus): none autolaunched.
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
     export QT_ACCESSIBILITY=0
     export NO_AT_BRIDGE=1
-    unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM WAYLAND_DISPLAY
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     trap 'e2e_cleanup || exit 1' EXIT
     trap 'e2e_fail "interrupted"' INT TERM
     # Overall limit: a watchdog ends this script if it runs too long.
@@ -279,14 +281,7 @@ e2e_tray_menu()
     local icon
     icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
     xdotool mousemove --window "$icon" 11 11 click 3
-    if ! e2e_wait 5 e2e_menu_window; then
-        # Seen once on a loaded machine, right after the icon was docked: say so, then try
-        # once more, as a user would.
-        e2e_log "WARNING: a right-click on the tray icon opened no menu in 5 s; clicking again"
-        icon=$(e2e_wait_output 10 e2e_tray_icon_window) || e2e_fail "no tray icon"
-        xdotool mousemove --window "$icon" 11 11 click 3
-        e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
-    fi
+    e2e_wait 10 e2e_menu_window || e2e_fail "the tray menu did not open"
     xdotool key "$1"
 }
 
@@ -511,7 +506,7 @@ e2e_sni_watcher()
 {
     local bin=$1
     shift
-    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || e2e_session_bus
+    [ "$DBUS_SESSION_BUS_ADDRESS" != disabled: ] || e2e_session_bus
     E2E_WATCHERS=$((E2E_WATCHERS + 1))
     WATCHER_IN="$E2E_TMP/watcher-$E2E_WATCHERS.in"
     mkfifo "$WATCHER_IN"

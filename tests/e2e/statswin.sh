@@ -76,11 +76,14 @@ reshow()
     STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "a tray double-click after the close showed nothing"
 }
 
-# 1. StartStats with no [Desktop] keys: default place and size, caption, button.
+# 1. StartStats with no [Desktop] keys: default place and size, caption, button. The first
+# shows of this case, 3 and 8 run with every core busy: a window manager that frames the
+# window before the program has said where its frame goes is what a loaded machine gives.
 e2e_write_ini <<'INI'
 [Settings]
 StartStats=1
 INI
+e2e_load
 start_shown
 e2e_wait 10 caption_ok "$STATS" || e2e_fail "caption: '$(e2e_window_title "$STATS")'"
 e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
@@ -94,7 +97,6 @@ e2e_wait 5 one_button || e2e_fail "task-bar buttons while shown: '$(taskbar_butt
 xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && e2e_fail "topmost without AlwaysOnTop"
 # The caption follows the load.
 T1=$(e2e_window_title "$STATS")
-e2e_load
 e2e_wait 10 sh -c "xprop -id $STATS WM_NAME | grep -Eq 'Usage: (9[0-9]|100) %'" ||
     e2e_fail "caption did not follow the load: $(e2e_window_title "$STATS") (was $T1)"
 e2e_unload
@@ -116,11 +118,13 @@ expected=$(printf 'Top=%s\nLeft=%s\nHeight=%s\nWidth=%s' "$Y" "$X" "$H" "$W")
 stop_app
 
 # 3. Restart: the same outer position and client size.
+e2e_load
 start_shown
 e2e_wait 5 sh -c "xprop -id $STATS _NET_FRAME_EXTENTS | grep -q ' = '" || e2e_fail "never framed"
 # The window manager may still be placing the frame: poll until it settles.
 restored() { [ "$(geometry "$STATS")" = "$X $Y $W $H" ]; }
 e2e_wait 5 restored || e2e_fail "restored $(geometry "$STATS"), saved $X $Y $W $H"
+e2e_unload
 e2e_screenshot "$SHOTS/chart-restored.png"
 stop_app
 
@@ -160,10 +164,16 @@ INI
 start_shown
 [ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption before the first tick: $(e2e_window_title "$STATS")"
 e2e_wait 3 sh -c "xwininfo -id $STATS | grep -q IsViewable" || e2e_fail "not shown"
-sleep 0.3
+# The chart's colours once the window is painted (an unpainted one reads all black on Xvfb;
+# a loaded machine can take a while to paint it).
+chart_colours()
+{
+    e2e_screenshot "$E2E_TMP/empty.png" "$STATS" || return 1
+    COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
+    ! grep -qE '^[^#]*#000000 *black$' <<<"$COLOURS" || [ "$(wc -l <<<"$COLOURS")" != 1 ]
+}
+e2e_wait 2 chart_colours || e2e_fail "the chart was not painted"
 [ "$(e2e_window_title "$STATS")" = Form2 ] || e2e_fail "caption changed before the first tick"
-e2e_screenshot "$E2E_TMP/empty.png" "$STATS"
-COLOURS=$(convert "$E2E_TMP/empty.png" -crop 300x40+20+10 +repage -unique-colors txt:- | grep -v '^#')
 grep -qi '#FFFFFF' <<<"$COLOURS" && [ "$(wc -l <<<"$COLOURS")" = 1 ] ||
     e2e_fail "chart before the first tick is not plain white: $COLOURS"
 e2e_wait 5 caption_ok_any || e2e_fail "the first 2 s tick did not set the caption"
@@ -225,6 +235,7 @@ for desktop in "Top=100 Left=5000:364x67" "Top=100 Left=100 Width=0 Height=-5:32
     desktop=${desktop%:*}
     { printf '[Settings]\n'; [[ $desktop == *StartStats ]] && printf 'StartStats=1\n'
       printf '[Desktop]\n'; tr ' ' '\n' <<<"${desktop% StartStats}"; } | e2e_write_ini
+    e2e_load
     if [[ $desktop == *StartStats ]]; then
         start_shown
     else
@@ -237,6 +248,7 @@ for desktop in "Top=100 Left=5000:364x67" "Top=100 Left=100 Width=0 Height=-5:32
     [[ $desktop == Top=100* ]] && { e2e_wait 5 top_is 100 || e2e_fail "$desktop: the top moved to $(geometry "$STATS")"; }
     read -r X Y W H < <(geometry "$STATS")
     [ "${W}x${H}" = "$client" ] || e2e_fail "$desktop: client ${W}x${H}, want $client"
+    e2e_unload
     e2e_log "$desktop: shown at $X $Y, client ${W}x${H}"
     close_stats
     saved=$(sed -n '/^\[Desktop\]/,/^\[/p' "$(e2e_ini)" | grep -E '^(Top|Left|Height|Width)=' | sort | tr '\n' ' ')
