@@ -7,11 +7,14 @@
 #include "platform/forms/IconEngine.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -89,11 +92,34 @@ private:
     SniItem m_item;
 };
 
+// WORKAROUND: Qt's XEmbed icon takes a press that follows one of the same button within the
+// double-click time as a double-click, and has none for the right button: a right-click soon
+// after the last (the menu closed with Escape, or a window opened from it) opened nothing.
+// Such a double-click is the right-click it is.
+class RightDoubleClick final : public QObject {
+public:
+    explicit RightDoubleClick(std::function<void()> context) : m_context(std::move(context)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::RightButton ||
+            !watched->inherits("QSystemTrayIconSys"))
+            return false;
+        m_context();
+        return true;
+    }
+
+private:
+    std::function<void()> m_context;
+};
+
 class XembedFace final : public TrayFace {
 public:
     explicit XembedFace(TrayClicked clicked)
         // A child of the application, so that tests can find it.
-        : m_tray(new QSystemTrayIcon(qApp))
+        : m_tray(new QSystemTrayIcon(qApp)),
+          m_rightDoubleClick([clicked] { clicked(WM_RBUTTONUP); })
     {
         m_tray->setIcon(trayIcon(0));
         QObject::connect(m_tray, &QSystemTrayIcon::activated, m_tray,
@@ -105,10 +131,14 @@ public:
                              default: break;
                              }
                          });
+        // The icon's own widget is Qt's, made again when a tray comes back: watched through
+        // the application.
+        qApp->installEventFilter(&m_rightDoubleClick);
     }
 
     ~XembedFace() override
     {
+        qApp->removeEventFilter(&m_rightDoubleClick);
         if (m_tray) {
             m_tray->hide();
             delete m_tray.data();
@@ -126,6 +156,7 @@ public:
 
 private:
     QPointer<QSystemTrayIcon> m_tray;
+    RightDoubleClick m_rightDoubleClick;
 };
 
 } // namespace

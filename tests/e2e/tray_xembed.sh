@@ -2,7 +2,8 @@
 # The tray icon on an XEmbed tray (trayer): it appears when the tray host starts after the
 # program, shows the gauge of the current load pixel for pixel, sharp in the 22 px slot;
 # all cores busy bring it to 90 or 100 %; a double-click opens the statistics window; a
-# right-click opens the program's menu at the cursor, whose "E&xit" ends the program with
+# right-click opens the program's menu at the cursor, and so does one that follows another
+# within the double-click time; the menu's "E&xit" ends the program with
 # exit code 0 and takes the icon away. No window and no task-bar entry at start-up.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_xembed.sh QUORVANE_BINARY}
@@ -45,8 +46,15 @@ xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "double-click opened no statistics window"
 e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
 
+FIRST=$(date +%s%N)
 xdotool mousemove --window "$ICON" 11 11 click 3
-MENU=$(e2e_wait_output 10 e2e_menu_window) || e2e_fail "right-click opened no menu"
+e2e_wait 10 e2e_menu_window || e2e_fail "right-click opened no menu"
+# Closed with Escape and opened again at once: a right-click within the double-click time of
+# the last one opens the menu all the same.
+xdotool key Escape mousemove --window "$ICON" 11 11 click 3
+GAP=$((($(date +%s%N) - FIRST) / 1000000))
+MENU=$(e2e_wait_output 5 e2e_menu_window) || e2e_fail "a right-click ${GAP} ms after the last one opened no menu"
+e2e_log "a right-click ${GAP} ms after the last one opens the menu again"
 e2e_screenshot "$SHOTS/tray-xembed-menu.png" "$MENU"
 # Opened at the cursor: its top-left corner lies within a few pixels of the pointer, or the
 # menu was pushed up/left to stay on the screen.
