@@ -13,10 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 
@@ -301,6 +305,31 @@ bool SniIconTheme::lockFolder()
     return true;
 }
 
+namespace {
+
+// Writes picture at the size of every folder of theme. Folders of the same pixels (32x32 and
+// 16x16@2, ...) share one file: each file written costs start-up time.
+bool writePicture(const QDir& theme, const std::vector<ThemeFolder>& folders,
+                  const SniPicture& picture)
+{
+    const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
+    std::map<int, QByteArray> filesOfPixels;
+    return std::all_of(folders.begin(), folders.end(), [&](const ThemeFolder& folder) {
+        const QString path = theme.filePath(folder.path() + file);
+        const QByteArray name = QFile::encodeName(path);
+        const auto same = filesOfPixels.find(folder.pixels());
+        if (same != filesOfPixels.end() && ::link(same->second.constData(), name.constData()) == 0)
+            return true;
+        const QSize pixels(folder.pixels(), folder.pixels());
+        if (!wholeMultipleImage(picture.images, pixels).save(path, "PNG"))
+            return false;
+        filesOfPixels.emplace(folder.pixels(), name);
+        return true;
+    });
+}
+
+} // namespace
+
 bool SniIconTheme::writeFiles()
 {
     m_names.clear();
@@ -309,18 +338,30 @@ bool SniIconTheme::writeFiles()
     for (const ThemeFolder& folder : folders)
         if (!theme.mkpath(folder.path()))
             return false;
-    QStringList names;
-    for (const SniPicture& picture : m_pictures) {
-        const QString file = QLatin1Char('/') + sniIconName(picture.name) + QStringLiteral(".png");
-        const bool written =
-            std::all_of(folders.begin(), folders.end(), [&](const ThemeFolder& folder) {
-                const QSize pixels(folder.pixels(), folder.pixels());
-                const QImage image = wholeMultipleImage(picture.images, pixels);
-                return image.save(theme.filePath(folder.path() + file), "PNG");
-            });
-        if (written)
-            names << picture.name;
+    // Each picture's files on a core of its own: the theme is most of the time from start to
+    // icon on a StatusNotifierItem host.
+    std::vector<char> written(m_pictures.size(), 0);
+    std::atomic<std::size_t> next {0};
+    const auto writeSome = [&] {
+        for (std::size_t i = next++; i < m_pictures.size(); i = next++)
+            written[i] = writePicture(theme, folders, m_pictures[i]) ? 1 : 0;
+    };
+    const unsigned cores = std::max(1U, std::min(4U, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < cores; ++i) {
+        try {
+            helpers.emplace_back(writeSome);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: this one writes the rest
+        }
     }
+    writeSome();
+    for (std::thread& helper : helpers)
+        helper.join();
+    QStringList names;
+    for (std::size_t i = 0; i < m_pictures.size(); ++i)
+        if (written[i])
+            names << m_pictures[i].name;
     QFile index(theme.filePath(QStringLiteral("index.theme")));
     if (!index.open(QIODevice::WriteOnly) || index.write(themeIndex()) < 0 || !index.flush())
         return false;
