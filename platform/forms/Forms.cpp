@@ -211,21 +211,29 @@ void TForm::Show()
         if (m_borderStyle == TFormBorderStyle::bsSizeToolWin ||
             m_borderStyle == TFormBorderStyle::bsToolWindow)
             SkipTaskBar(Handle());
-        if (!m_framed && isWindow() && !OffScreen()) {
-            // Until the window manager has framed the window once, the position is the
-            // frame's. Told so before the map, the map asks for the frame there; told after
-            // it, the map has asked for the client area there, and where the frame lands
-            // depends on whether the window manager takes the map or the move first (under
-            // load it often takes the map).
+        const bool firstOnScreen = !m_framed && isWindow() && !OffScreen();
+        const QPoint framePos(Left(), Top());
+        // Until the window manager has framed the window once, the position is the frame's.
+        // Told so before the map, the map asks for the frame there; told after it, the map
+        // has asked for the client area there, and where the frame lands depends on whether
+        // the window manager takes the map or the move first (under load it often takes the
+        // map). Where the frame is known already (no window manager to wait for), the show
+        // puts the client area in its place and the frame is told after it.
+        const bool frameUnknown =
+            firstOnScreen && (!windowHandle() || windowHandle()->frameMargins().isNull());
+        if (frameUnknown) {
             if (!windowHandle())
                 create();
             // A hidden widget hands its size to its window only at show, which then sets the
             // geometry anew as the client area's: the window gets the size first.
             windowHandle()->resize(size());
-            windowHandle()->setFramePosition(QPoint(Left(), Top()));
-            m_framed = true;
+            windowHandle()->setFramePosition(framePos);
         }
         show();
+        if (firstOnScreen && !frameUnknown)
+            windowHandle()->setFramePosition(framePos);
+        if (firstOnScreen)
+            m_framed = true;
         limitToDesktop();
     }
     raise();
