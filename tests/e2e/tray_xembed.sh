@@ -48,10 +48,14 @@ e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
 
 FIRST=$(date +%s%N)
 xdotool mousemove --window "$ICON" 11 11 click 3
-e2e_wait 10 e2e_menu_window || e2e_fail "right-click opened no menu"
+MENU=$(e2e_wait_output 10 e2e_menu_window) || e2e_fail "right-click opened no menu"
 # Closed with Escape and opened again at once: a right-click within the double-click time of
-# the last one opens the menu all the same.
-xdotool key Escape mousemove --window "$ICON" 11 11 click 3
+# the last one opens the menu all the same. The click comes once the menu is gone, as a
+# user's would: sent with the key, it would reach the menu's grab before the program has
+# seen the key.
+xdotool key Escape
+for _ in $(seq 500); do xwininfo -id "$MENU" 2>/dev/null | grep -q IsViewable || break; done
+xdotool mousemove --window "$ICON" 11 11 click 3
 GAP=$((($(date +%s%N) - FIRST) / 1000000))
 MENU=$(e2e_wait_output 5 e2e_menu_window) || e2e_fail "a right-click ${GAP} ms after the last one opened no menu"
 e2e_log "a right-click ${GAP} ms after the last one opens the menu again"
