@@ -49,7 +49,6 @@ items() { e2e_watcher_property RegisteredStatusNotifierItems | jq -r '.data[]'; 
 where() { echo "item $(e2e_watcher_item), XEmbed icon $(e2e_tray_icon_window), the watcher lists: $(items | paste -sd' ')"; }
 # On the watcher: registered, the only entry (no dead one, no proxy's copy), no XEmbed icon.
 on_watcher() { e2e_watcher_item >/dev/null && ! e2e_tray_icon_window >/dev/null && [ "$(items | wc -l)" = 1 ]; }
-on_host() { on_watcher; }
 
 if [ "$SCALE" = 1 ]; then
     # Logging in: the program starts before the panel, beside xembedsniproxy's XEmbed tray.
@@ -60,7 +59,7 @@ if [ "$SCALE" = 1 ]; then
     e2e_wait 20 on_watcher || e2e_fail "not on Plasma's watcher: $(where)"
     e2e_log "before the panel: $(where)"
     start_shell
-    e2e_wait 2 on_host || e2e_fail "2 s after the host came: $(where)"
+    e2e_wait 2 on_watcher || e2e_fail "2 s after the host came: $(where)"
 else
     start_shell
     e2e_start_app "$QUORVANE"
@@ -108,9 +107,15 @@ E2E_GAUGE_TOLERANCE=2
 E2E_GAUGE_SCALE=$SCALE
 BOX=$((32 * SCALE))
 e2e_check_drawn_gauge plasmashell "desktop-plasma-icon-$SCALE" panel_shot "$E2E_TMP/panel.png" $BOX
-read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
-CX=$((CX + ${PANEL_XY%+*}))
-CY=$((CY + ${PANEL_XY#*+}))
+# LOAD, LEVEL and the gauge's centre on the screen, CX and CY, from what e2e_check_drawn_gauge
+# found in the panel's picture.
+read_gauge()
+{
+    read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
+    CX=$((CX + ${PANEL_XY%+*}))
+    CY=$((CY + ${PANEL_XY#*+}))
+}
+read_gauge
 e2e_log "plasmashell draws $LEVEL for CPU Usage: $LOAD % sharp at scale $SCALE around $CX,$CY"
 e2e_screenshot "$SHOTS/desktop-plasma-$SCALE.png" root
 # All cores busy: the drawn gauge follows to 90 or 100 %.
@@ -147,14 +152,12 @@ if [ "$SCALE" = 1 ]; then
     kill -TERM "$SHELL_PID"
     e2e_wait 20 e2e_ended "$SHELL_PID" || e2e_fail "plasmashell did not end"
     start_shell
-    e2e_wait 2 on_host || e2e_fail "2 s after the host came back: $(where)"
+    e2e_wait 2 on_watcher || e2e_fail "2 s after the host came back: $(where)"
     ITEM=$(e2e_watcher_item)
     e2e_log "plasmashell restarted: item $ITEM, the only entry"
     PANEL=$(e2e_wait_output 30 panel_window) || e2e_fail "plasmashell came back with no panel"
     e2e_check_drawn_gauge plasmashell desktop-plasma-again panel_shot "$E2E_TMP/panel.png" $BOX
-    read -r LOAD LEVEL CX CY <<<"$E2E_GAUGE"
-    CX=$((CX + ${PANEL_XY%+*}))
-    CY=$((CY + ${PANEL_XY#*+}))
+    read_gauge
 fi
 
 # A right-click: Plasma's own menu, drawn from the exported one. "Y LABEL" for each item
