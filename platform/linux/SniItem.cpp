@@ -11,6 +11,10 @@
 #include <QGuiApplication>
 #include <QtEndian>
 
+#include <sys/resource.h>
+
+#include <system_error>
+
 namespace platform {
 
 namespace {
@@ -110,6 +114,9 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
 
 SniItem::~SniItem()
 {
+    // The theme goes with the item, never half written by a thread that outlives it.
+    if (m_themeWriter.joinable())
+        m_themeWriter.join();
     m_menu.reset();
     if (m_published)
         m_bus.unregisterObject(kItemPath);
@@ -136,21 +143,58 @@ void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
     m_iconSet = true;
     m_iconKey = name;
     m_pixmaps = sniPixmaps(images);
-    if (m_theme) {
-        // A host reads the new IconThemePath with the icon that NewIcon announces.
+    if (m_themeReady) {
         m_theme->restore(name);
-        m_themePath = m_theme->path();
+        setThemePath(m_theme->path());
     }
-    m_iconName = m_theme && m_theme->holds(name) ? sniIconName(name) : QString();
+    m_iconName = m_themeReady && m_theme->holds(name) ? sniIconName(name) : QString();
     emit NewIcon();
 }
 
-void SniItem::setIconTheme(const std::vector<SniPicture>& pictures)
+void SniItem::setIconTheme(std::vector<SniPicture> pictures)
 {
-    if (!m_theme)
-        m_theme = std::make_unique<SniIconTheme>();
-    m_theme->write(pictures);
-    m_themePath = m_theme->path();
+    if (m_theme)
+        return;
+    m_theme = std::make_unique<SniIconTheme>();
+    const auto write = [this, theme = m_theme.get(), pictures = std::move(pictures)] {
+        const bool written = theme->write(pictures);
+        QMetaObject::invokeMethod(
+            this, [this, written] { themeWritten(written); }, Qt::QueuedConnection);
+    };
+    try {
+        m_themeWriter = std::thread([write] {
+            // Behind start-up and the ticks (this thread only, and the helpers it starts):
+            // the pixmaps are shown meanwhile.
+            ::setpriority(PRIO_PROCESS, 0, 10);
+            write();
+        });
+    } catch (const std::system_error&) {
+        write(); // no thread to be had: written here, announced from the event loop
+    }
+}
+
+void SniItem::themeWritten(bool written)
+{
+    if (m_themeWriter.joinable())
+        m_themeWriter.join();
+    if (!written)
+        return; // no theme: every host draws the pixmaps
+    m_themeReady = true;
+    setThemePath(m_theme->path());
+    if (m_iconSet && m_theme->holds(m_iconKey)) {
+        m_iconName = sniIconName(m_iconKey);
+        emit NewIcon();
+    }
+}
+
+void SniItem::setThemePath(const QString& path)
+{
+    if (path == m_themePath)
+        return;
+    // Before the icon that needs it: GNOME's AppIndicator extension reads the path only
+    // with this signal, not with NewIcon.
+    m_themePath = path;
+    emit NewIconThemePath(m_themePath);
 }
 
 void SniItem::setToolTip(const QString& text)

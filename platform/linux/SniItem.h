@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QDBusServiceWatcher;
@@ -91,13 +92,15 @@ public:
     void registerWithWatcher();
 
     // Writes the pictures the item may show as a small icon theme (hicolor, one folder per
-    // common size) in a private folder, exported as IconThemePath; it goes with the item.
-    // Once, before setIcon and registerWithWatcher: hosts keep a theme they have read.
-    void setIconTheme(const std::vector<SniPicture>& pictures);
+    // common size) in a private folder that goes with the item. Once. The writing goes on
+    // beside the event loop: until it is done, IconThemePath and IconName are empty and hosts
+    // draw the pixmaps; then NewIconThemePath and NewIcon announce the whole theme (hosts keep
+    // a theme they have read, so none sees it half written).
+    void setIconTheme(std::vector<SniPicture> pictures);
     // The picture; emits NewIcon when it differs from the one shown. images empty: none.
     // IconName names it when the icon theme holds it; hosts that load no names, or a name
     // the theme lacks, draw the images. A theme folder deleted under us is written again
-    // first (IconThemePath may change with it).
+    // first (IconThemePath may change with it, announced before the icon).
     void setIcon(const QString& name, const std::vector<QImage>& images);
     // Emits NewToolTip when the text differs.
     void setToolTip(const QString& text);
@@ -135,8 +138,12 @@ signals:
     void NewOverlayIcon();
     void NewToolTip();
     void NewStatus(const QString& status);
+    void NewIconThemePath(const QString& path);
 
 private:
+    void themeWritten(bool written);
+    void setThemePath(const QString& path);
+
     QDBusConnection m_bus;
     std::function<void(SniClick)> m_clicked;
     bool m_published = false;
@@ -147,7 +154,10 @@ private:
     QList<SniPixmap> m_pixmaps;
     QString m_toolTip;
     std::unique_ptr<DbusMenu> m_menu;
+    // Touched by m_themeWriter only until it posts themeWritten; read here from then on.
     std::unique_ptr<SniIconTheme> m_theme;
+    bool m_themeReady = false;
+    std::thread m_themeWriter;
     std::unique_ptr<QDBusServiceWatcher> m_watcherName;
 };
 

@@ -27,7 +27,7 @@ start()
 {
     e2e_start_app env --default-signal=INT,HUP,TERM "$QUORVANE"
     ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
-    THEME=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data')
+    THEME=$(e2e_wait_output 10 e2e_sni_theme) || e2e_fail "no icon theme announced"
     [ -f "$THEME/hicolor/index.theme" ] || e2e_fail "IconThemePath is no icon theme: \"$THEME\""
 }
 

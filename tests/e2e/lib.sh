@@ -540,6 +540,14 @@ e2e_sni_property()
 {
     e2e_busctl get-property "$1" /StatusNotifierItem org.kde.StatusNotifierItem "$2"
 }
+# The icon theme of the item on the bus as ITEM, once it is written: the item announces it
+# a moment after it registers (its pixmaps are there meanwhile).
+e2e_sni_theme()
+{
+    local theme
+    theme=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data') && [ -n "$theme" ] &&
+        echo "$theme"
+}
 # The load in the tooltip of the item on the bus as ITEM ("CPU Usage: N %"): N.
 e2e_sni_tooltip_load()
 {

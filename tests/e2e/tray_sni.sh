@@ -55,6 +55,7 @@ consistent_sample()
     echo "$a $icon"
 }
 
+THEME=$(e2e_wait_output 10 e2e_sni_theme) || e2e_fail "no icon theme announced"
 SAMPLE=$(e2e_wait_output 45 consistent_sample) || e2e_fail "no readable tooltip and icon"
 read -r LOAD LEVEL SHARP NAME <<<"$SAMPLE"
 THEMED=$(themed_level "$NAME")
@@ -69,7 +70,8 @@ SIZES=$(jq -r '[.data[] | "\(.[0])x\(.[1])"] | join(" ")' "$E2E_TMP/pixmap.json"
     e2e_fail "IconPixmap sizes: $SIZES"
 # Hosts that load the icon by name at their own size (xfce4-panel, KDE, waybar) find a file
 # of exactly that size in the theme, the same gauge; the name is the picture's own.
-THEME=$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data')
+[ "$(e2e_sni_property "$ITEM" IconThemePath | jq -r '.data')" = "$THEME" ] ||
+    e2e_fail "IconThemePath changed from \"$THEME\""
 [ -f "$THEME/hicolor/index.theme" ] || e2e_fail "IconThemePath is no icon theme: \"$THEME\""
 [ "$NAME" = "quorvane-${LEVEL,,}" ] || e2e_fail "IconName \"$NAME\" for $LEVEL"
 [ "$THEMED" = "$LEVEL" ] || e2e_fail "the theme's $NAME is not the pixmaps' $LEVEL at every size"

@@ -6,6 +6,7 @@
 #include "platform/linux/SniIconTheme.h"
 #include "platform/forms/IconEngine.h"
 #include "platform/linux/SniItem.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST_P(ThemeLossTest, IsWrittenAgainBeforeTheNextPictureIsAnnounced)
         SniItem item(QDBusConnection(QStringLiteral("none")), [](SniClick) {});
         item.setIconTheme({{kShown, {green}}, {kNext, {cyan}}});
         item.setIcon(kShown, {green});
+        ASSERT_TRUE(runUntil(10000, [&] { return !item.iconName().isEmpty(); }));
         path = item.iconThemePath();
         original = path;
         ASSERT_TRUE(themeHolds(path, kNext));
@@ -108,6 +110,12 @@ TEST_P(ThemeLossTest, IsWrittenAgainBeforeTheNextPictureIsAnnounced)
             announced.push_back(
                 {item.iconThemePath(), item.iconName(), themeHolds(item.iconThemePath(), kNext)});
         });
+        // GNOME's extension reads a new path only with its own signal, before the icon.
+        QStringList paths;
+        QObject::connect(&item, &SniItem::NewIconThemePath, [&](const QString& announcedPath) {
+            if (announced.empty())
+                paths << announcedPath;
+        });
         item.setIcon(kNext, {cyan});
         ASSERT_EQ(announced.size(), 1U);
         EXPECT_TRUE(announced[0].held)
@@ -116,9 +124,11 @@ TEST_P(ThemeLossTest, IsWrittenAgainBeforeTheNextPictureIsAnnounced)
         if (pathTaken) {
             EXPECT_NE(announced[0].path.toStdString(), path.toStdString())
                 << "the theme written into a path not ours";
+            EXPECT_EQ(paths, QStringList {announced[0].path}) << "the new path not announced";
             EXPECT_TRUE(QFileInfo(path).isSymLink()) << "the link in our place was removed";
         } else {
             EXPECT_EQ(announced[0].path.toStdString(), path.toStdString());
+            EXPECT_TRUE(paths.isEmpty());
         }
         // The folder written again is locked as the first one was: in use now, found
         // stale once this process is gone.

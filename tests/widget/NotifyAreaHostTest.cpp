@@ -654,8 +654,8 @@ TEST_F(NotifyAreaHostTest, TheItemNamesItsPictureInAThemeOfEveryPictureTheProgra
     ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
     ASSERT_EQ(items().size(), 1);
     const SniItem& item = *items().front();
+    ASSERT_TRUE(runUntil(10000, [&] { return !item.iconThemePath().isEmpty(); }));
     const QString theme = item.iconThemePath();
-    ASSERT_FALSE(theme.isEmpty());
     EXPECT_EQ(item.iconName(), sniIconName(QStringLiteral("THEMETESTA")));
     // The picture not shown yet is there already: hosts read the theme once.
     const QString other = sniIconName(QStringLiteral("THEMETESTB"));
