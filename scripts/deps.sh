@@ -17,7 +17,7 @@
 #                          extension and KDE Plasma
 set -euo pipefail
 mode=${1:-run}
-run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev)
+run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libdbus-1-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel lxqt-panel openbox dbus dbus-x11
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QtEndian>
 
+#include <dbus/dbus.h>
 #include <sys/resource.h>
 
 #include <system_error>
@@ -31,6 +32,24 @@ void registerTypes()
         return true;
     }();
     (void)registered;
+}
+
+// Sends a signal of the item on bus, with one string argument unless it is null.
+void sendSignal(const QDBusConnection& bus, const char* member, const QString* argument = nullptr)
+{
+    // Owned by bus's connection, which lives as long as a QDBusConnection refers to it.
+    auto* connection = static_cast<DBusConnection*>(bus.internalPointer());
+    if (!connection)
+        return;
+    DBusMessage* message =
+        dbus_message_new_signal("/StatusNotifierItem", "org.kde.StatusNotifierItem", member);
+    if (!message)
+        return;
+    const QByteArray text = argument ? argument->toUtf8() : QByteArray();
+    const char* utf8 = text.constData();
+    if (!argument || dbus_message_append_args(message, DBUS_TYPE_STRING, &utf8, DBUS_TYPE_INVALID))
+        dbus_connection_send(connection, message, nullptr);
+    dbus_message_unref(message);
 }
 
 } // namespace
@@ -96,13 +115,14 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
 {
     registerTypes();
     new DbusProperties(this, m_bus);
-    m_published = m_bus.isConnected() &&
-                  m_bus.registerObject(
-                      kItemPath, this,
-                      QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                          QDBusConnection::ExportAllProperties | QDBusConnection::ExportAdaptors);
+    m_published =
+        m_bus.isConnected() && m_bus.registerObject(kItemPath, this,
+                                                    QDBusConnection::ExportAllSlots |
+                                                        QDBusConnection::ExportAllProperties |
+                                                        QDBusConnection::ExportAdaptors);
     if (!m_published)
         return;
+    sendSignals();
     // A watcher that starts (again) knows no item until it is told; its name changing hands
     // is seen however quickly it restarts.
     m_watcherName =
@@ -110,6 +130,26 @@ SniItem::SniItem(QDBusConnection bus, std::function<void(SniClick)> clicked, QOb
                                               m_bus, QDBusServiceWatcher::WatchForRegistration);
     connect(m_watcherName.get(), &QDBusServiceWatcher::serviceRegistered, this,
             [this] { registerWithWatcher(); });
+}
+
+// WORKAROUND: QtDBus hands every message it sends to its connection's thread, which wakes
+// for each: with the icon and the tooltip changing at every tick the hidden program woke
+// more than twice per tick instead of once. libdbus writes a message at once from the thread
+// that sends it (its connection is thread-safe), so the item's signals go from here.
+void SniItem::sendSignals()
+{
+    const auto plain = [this](void (SniItem::*signal)(), const char* member) {
+        connect(this, signal, this, [this, member] { sendSignal(m_bus, member); });
+    };
+    plain(&SniItem::NewTitle, "NewTitle");
+    plain(&SniItem::NewIcon, "NewIcon");
+    plain(&SniItem::NewAttentionIcon, "NewAttentionIcon");
+    plain(&SniItem::NewOverlayIcon, "NewOverlayIcon");
+    plain(&SniItem::NewToolTip, "NewToolTip");
+    connect(this, &SniItem::NewStatus, this,
+            [this](const QString& status) { sendSignal(m_bus, "NewStatus", &status); });
+    connect(this, &SniItem::NewIconThemePath, this,
+            [this](const QString& path) { sendSignal(m_bus, "NewIconThemePath", &path); });
 }
 
 SniItem::~SniItem()

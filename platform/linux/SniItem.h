@@ -60,6 +60,56 @@ enum class SniClick { Activate, SecondaryActivate, ContextMenu };
 class SniItem final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    // What the class declares below, written out because QtDBus does not send the signals
+    // (SniItem.cpp says why): it lists in Introspect only those it relays.
+    Q_CLASSINFO("D-Bus Introspection",
+                "  <interface name=\"org.kde.StatusNotifierItem\">\n"
+                "    <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
+                "    <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
+                "    <property name=\"IconThemePath\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+                "    <property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+                "    <property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+                "    <property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
+                "    <property name=\"IconAccessibleDesc\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"AttentionAccessibleDesc\" type=\"s\" access=\"read\"/>\n"
+                "    <property name=\"Menu\" type=\"o\" access=\"read\"/>\n"
+                "    <signal name=\"NewTitle\"/>\n"
+                "    <signal name=\"NewIcon\"/>\n"
+                "    <signal name=\"NewAttentionIcon\"/>\n"
+                "    <signal name=\"NewOverlayIcon\"/>\n"
+                "    <signal name=\"NewToolTip\"/>\n"
+                "    <signal name=\"NewStatus\">\n"
+                "      <arg name=\"status\" type=\"s\" direction=\"out\"/>\n"
+                "    </signal>\n"
+                "    <signal name=\"NewIconThemePath\">\n"
+                "      <arg name=\"path\" type=\"s\" direction=\"out\"/>\n"
+                "    </signal>\n"
+                "    <method name=\"Activate\">\n"
+                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"SecondaryActivate\">\n"
+                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"ContextMenu\">\n"
+                "      <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+                "      <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "    <method name=\"Scroll\">\n"
+                "      <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
+                "      <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
+                "    </method>\n"
+                "  </interface>\n")
     Q_PROPERTY(QString Category READ category)
     Q_PROPERTY(QString Id READ id)
     Q_PROPERTY(QString Title READ title)
@@ -131,6 +181,7 @@ public slots:
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);
 
+    // Each is also sent on the bus, from the item's path and interface.
 signals:
     void NewTitle();
     void NewIcon();
@@ -141,6 +192,7 @@ signals:
     void NewIconThemePath(const QString& path);
 
 private:
+    void sendSignals();
     void themeWritten(bool written);
     void setThemePath(const QString& path);
 
