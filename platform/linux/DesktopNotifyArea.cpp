@@ -137,8 +137,9 @@ private:
             return TRUE_;
         }
         if (!m_monitor)
-            m_monitor = std::make_unique<TrayHostMonitor>(
-                *m_hosts, m_times.poll, [this](TrayHostsFound found) { follow(found); });
+            m_monitor =
+                std::make_unique<TrayHostMonitor>(*m_hosts, m_times.poll, m_times.unheardArrival,
+                                                  [this](TrayHostsFound found) { follow(found); });
         if (!m_notice && m_kind == TrayKind::None) {
             m_notice = std::make_unique<QTimer>();
             m_notice->setSingleShot(true);

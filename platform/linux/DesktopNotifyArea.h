@@ -17,6 +17,10 @@ struct TrayWaitTimes {
     std::chrono::milliseconds poll {250};
     // No host this long after the first entry was added: the user is told, once.
     std::chrono::milliseconds notice {10000};
+    // How often to look for a StatusNotifierItem host while on an XEmbed tray that tells
+    // when it goes, where no bus tells of the host's coming (no session bus): that host can
+    // come only with a bus, and looking costs a few wake-ups each time.
+    std::chrono::milliseconds unheardArrival {5000};
 };
 
 // The notification area of the desktop: entries shown as our own StatusNotifierItem while

@@ -4,8 +4,10 @@
 
 namespace platform {
 
-TrayHostMonitor::TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll, Found found)
-    : m_hosts(std::move(hosts)), m_found(std::move(found))
+TrayHostMonitor::TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll,
+                                 std::chrono::milliseconds unheardArrival, Found found)
+    : m_hosts(std::move(hosts)), m_found(std::move(found)), m_pollInterval(poll),
+      m_unheardArrival(unheardArrival)
 {
     m_poll.setInterval(poll);
     QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
@@ -77,10 +79,14 @@ void TrayHostMonitor::settle(TrayKind kind, TrayHostsFound found)
         m_arrival.reset();
     else if (!m_arrival)
         m_arrival = m_hosts.watchStatusNotifier(found.statusNotifier, [this] { changed(); });
-    if (m_watch && (m_arrival || !arrivalWanted))
+    if (m_watch && (m_arrival || !arrivalWanted)) {
         m_poll.stop();
-    else if (!m_poll.isActive())
-        m_poll.start();
+        return;
+    }
+    // Only the other host's coming is looked for while the tray is watched.
+    const std::chrono::milliseconds interval = m_watch ? m_unheardArrival : m_pollInterval;
+    if (!m_poll.isActive() || m_poll.intervalAsDuration() != interval)
+        m_poll.start(interval);
 }
 
 void TrayHostMonitor::stop()
@@ -97,7 +103,7 @@ void TrayHostMonitor::stop()
 // at from the event loop. Until then, and until the look settles, the hosts are looked for.
 void TrayHostMonitor::changed()
 {
-    m_poll.start();
+    m_poll.start(m_pollInterval);
     QTimer::singleShot(0, &m_poll, [this] {
         m_watch.reset();
         m_arrival.reset();

@@ -18,7 +18,11 @@ class TrayHostMonitor final {
 public:
     using Found = std::function<void(TrayHostsFound)>;
 
-    TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll, Found found);
+    // poll: the interval of looking while nothing tells; unheardArrival: while the XEmbed
+    // tray the entries are on tells when it goes but nothing would tell of a
+    // StatusNotifierItem host's coming.
+    TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll,
+                    std::chrono::milliseconds unheardArrival, Found found);
     ~TrayHostMonitor();
 
     // Asks every probe; `found` is called once all have answered (at once when they all
@@ -39,6 +43,8 @@ private:
     TrayHosts m_hosts;
     Found m_found;
     QTimer m_poll;
+    std::chrono::milliseconds m_pollInterval;
+    std::chrono::milliseconds m_unheardArrival;
     std::unique_ptr<TrayWatch> m_watch;
     TrayKind m_watchedKind = TrayKind::None;
     // For a StatusNotifierItem host to come while the entries are on an XEmbed tray.

@@ -339,6 +339,36 @@ TEST_F(NotifyAreaHostTest, AnXEmbedTrayThatSaysWhenItGoesIsNotLookedForMeanwhile
     EXPECT_EQ(live, 0);
 }
 
+// Without a session bus nothing tells of a StatusNotifierItem host's coming (the watch cannot
+// be made): on a tray that tells when it goes, that host is looked for now and then, not at
+// the interval for no host at all (each look woke the hidden program several times), and
+// taken when it comes.
+TEST_F(NotifyAreaHostTest, WithNoBusToHearItTheOtherHostIsLookedForSeldomOnAWatchedTray)
+{
+    WatchCounts counts;
+    TrayHosts hosts = watchedHosts(counts, statusNotifier, xembed);
+    hosts.watchStatusNotifier = [](bool, const std::function<void()>&) {
+        return std::unique_ptr<TrayWatch>();
+    };
+    const int& asked = counts.asked;
+    xembed = true;
+    auto area = MakeDesktopNotifyArea(hosts, TrayWaitTimes {10ms, 300ms, 500ms});
+    NOTIFYICONDATA data = entry("CPU Usage: 4 %");
+    ASSERT_EQ(area->notifyIcon(NIM_ADD, data), TRUE_);
+    ASSERT_EQ(trays().size(), 1);
+    EXPECT_EQ(counts.xembed.live, 1);
+    const int before = asked;
+    runUntil(300);
+    // Two probes a look: one look at most.
+    EXPECT_LE(asked - before, 2) << "looked for as if there were no host";
+
+    statusNotifier = true;
+    ASSERT_TRUE(runUntil(3000, [] { return items().size() == 1; }))
+        << "the host that came was never taken";
+    EXPECT_TRUE(trays().isEmpty());
+    ASSERT_EQ(area->notifyIcon(NIM_DELETE, data), TRUE_);
+}
+
 // The hosts there when a watched StatusNotifierItem host says it may have gone, and what
 // follows.
 struct SniChange {
