@@ -281,7 +281,13 @@ e2e_tray_menu()
     local icon
     icon=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
     xdotool mousemove --window "$icon" 11 11 click 3
-    e2e_wait 10 e2e_menu_window || { e2e_screenshot "$SHOTS/tray-menu-failed.png" root; e2e_fail "the tray menu did not open"; }
+    e2e_wait 10 e2e_menu_window || {
+        # Where the click went, for a failure seen once and not again.
+        e2e_screenshot "$SHOTS/tray-menu-failed.png" root
+        e2e_log "icon $icon: $(xwininfo -id "$icon" 2>&1 | awk '/Absolute|Width|Height|Map State/' | tr -s ' \n' ' ')"
+        e2e_log "pointer: $(xdotool getmouselocation 2>&1)"
+        e2e_fail "the tray menu did not open"
+    }
     xdotool key "$1"
 }
 
