@@ -20,7 +20,8 @@ namespace platform {
 
 namespace {
 
-const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+constexpr char kItemObject[] = "/StatusNotifierItem";
+const QString kItemPath = QString::fromLatin1(kItemObject);
 const QString kMenuPath = QStringLiteral("/MenuBar");
 
 void registerTypes()
@@ -42,7 +43,7 @@ void sendSignal(const QDBusConnection& bus, const char* member, const QString* a
     if (!connection)
         return;
     DBusMessage* message =
-        dbus_message_new_signal("/StatusNotifierItem", "org.kde.StatusNotifierItem", member);
+        dbus_message_new_signal(kItemObject, "org.kde.StatusNotifierItem", member);
     if (!message)
         return;
     const QByteArray text = argument ? argument->toUtf8() : QByteArray();
@@ -187,8 +188,13 @@ void SniItem::setIcon(const QString& name, const std::vector<QImage>& images)
         m_theme->restore(name);
         setThemePath(m_theme->path());
     }
-    m_iconName = m_themeReady && m_theme->holds(name) ? sniIconName(name) : QString();
+    m_iconName = themedName(name);
     emit NewIcon();
+}
+
+QString SniItem::themedName(const QString& name) const
+{
+    return m_themeReady && m_theme->holds(name) ? sniIconName(name) : QString();
 }
 
 void SniItem::setIconTheme(std::vector<SniPicture> pictures)
@@ -221,8 +227,8 @@ void SniItem::themeWritten(bool written)
         return; // no theme: every host draws the pixmaps
     m_themeReady = true;
     setThemePath(m_theme->path());
-    if (m_iconSet && m_theme->holds(m_iconKey)) {
-        m_iconName = sniIconName(m_iconKey);
+    if (m_iconSet && themedName(m_iconKey) != m_iconName) {
+        m_iconName = themedName(m_iconKey);
         emit NewIcon();
     }
 }

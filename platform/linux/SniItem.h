@@ -194,6 +194,8 @@ signals:
 private:
     void sendSignals();
     void themeWritten(bool written);
+    // The name of a picture in the icon theme; empty while the theme lacks it.
+    QString themedName(const QString& name) const;
     void setThemePath(const QString& path);
 
     QDBusConnection m_bus;

@@ -9,7 +9,6 @@ TrayHostMonitor::TrayHostMonitor(TrayHosts hosts, std::chrono::milliseconds poll
     : m_hosts(std::move(hosts)), m_found(std::move(found)), m_pollInterval(poll),
       m_unheardArrival(unheardArrival)
 {
-    m_poll.setInterval(poll);
     QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
 }
 

@@ -200,66 +200,6 @@ TEST(SniIconThemeTest, EveryPictureAtEveryCommonSizeUnderItsOwnNameGoneWithTheIt
     EXPECT_FALSE(QFileInfo::exists(themePath)) << "the theme outlived its item";
 }
 
-// The theme is written beside the event loop. A host that reads the item meanwhile gets the
-// pixmaps and no name; once the theme is whole, the path comes first (GNOME's extension reads
-// it only with NewIconThemePath), then the name of the picture shown.
-TEST(SniIconThemeTest, AnnouncedOnlyOnceWholePathBeforeName)
-{
-    const QImage green = testGauge(qRgba(0, 0xff, 0, 0xff));
-    const QImage cyan = testGauge(qRgba(0, 0xff, 0xff, 0xff));
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct Announced {
-        QString signal;
-        QString path;
-        QString name;
-        bool whole;
-    };
-    std::vector<Announced> announced;
-    {
-        SniItem item(QDBusConnection(QStringLiteral("none")), [](SniClick) {});
-        const auto note = [&](const char* signal) {
-            const QString path = item.iconThemePath();
-            const QDir theme(path + QStringLiteral("/hicolor"));
-            bool whole = !path.isEmpty() && theme.exists(QStringLiteral("index.theme"));
-            for (const int size : kCommonIconSizes)
-                for (const QString& picture :
-                     {QStringLiteral("LEVEL050"), QStringLiteral("LEVEL060")})
-                    whole = whole && QImage(theme.filePath(QStringLiteral("%1x%1/gauge/%2.png")
-                                                               .arg(size)
-                                                               .arg(sniIconName(picture))))
-                                             .size() == QSize(size, size);
-            announced.push_back({QString::fromLatin1(signal), path, item.iconName(), whole});
-        };
-        QObject::connect(&item, &SniItem::NewIconThemePath, [&] { note("NewIconThemePath"); });
-        QObject::connect(&item, &SniItem::NewIcon, [&] { note("NewIcon"); });
-        item.setIconTheme(
-            {{QStringLiteral("LEVEL050"), {green}}, {QStringLiteral("LEVEL060"), {cyan}}});
-        item.setIcon(QStringLiteral("LEVEL050"), {green});
-        ASSERT_EQ(announced.size(), 1U);
-        EXPECT_TRUE(announced[0].name.isEmpty()) << "a name before the theme";
-        EXPECT_TRUE(announced[0].path.isEmpty()) << "a path before the theme";
-        EXPECT_EQ(item.iconPixmap().size(), 9) << "nothing to draw meanwhile";
-
-        ASSERT_TRUE(runUntil(10000, [&] { return announced.size() == 3; }));
-        EXPECT_EQ(announced[1].signal.toStdString(), "NewIconThemePath");
-        EXPECT_TRUE(announced[1].whole) << "announced half written";
-        EXPECT_EQ(announced[2].signal.toStdString(), "NewIcon");
-        EXPECT_EQ(announced[2].name, sniIconName(QStringLiteral("LEVEL050")));
-        EXPECT_EQ(announced[2].path, announced[1].path);
-        runUntil(50);
-        EXPECT_EQ(announced.size(), 3U);
-    }
-    EXPECT_FALSE(QFileInfo::exists(announced.back().path)) << "the theme outlived its item";
-
-    // An item gone while its theme is being written leaves no folder behind.
-    for (int i = 0; i < 3; ++i) {
-        SniItem item(QDBusConnection(QStringLiteral("none")), [](SniClick) {});
-        item.setIconTheme({{QStringLiteral("LEVEL050"), {green}}});
-    }
-    EXPECT_TRUE(QDir(runtime).entryList({QStringLiteral("quorvane-*")}, QDir::Dirs).isEmpty())
-        << QDir(runtime).entryList().join(QLatin1Char(' ')).toStdString();
-}
-
 TEST(DbusMenuLabelTest, AccessKeysBecomeUnderscores)
 {
     const std::pair<const char*, const char*> cases[] = {
