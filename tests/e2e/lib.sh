@@ -92,6 +92,8 @@ e2e_init()
     E2E_TMP=$(mktemp -d /tmp/quorvane-e2e.XXXXXX)
     mkdir -p "$E2E_TMP/runtime" "$E2E_TMP/config" "$E2E_TMP/home"
     chmod 700 "$E2E_TMP/runtime"
+    # Screenshots taken along the way land here; without the folder they were lost unseen.
+    mkdir -p "$SHOTS"
     export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     export XDG_CONFIG_HOME="$E2E_TMP/config"
     # A bus autolaunched for a test without one is recorded under HOME, keyed by display
