@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +27,9 @@
 namespace platform {
 
 namespace {
+
+// How long the first look waits for the StatusNotifierItem host's answer.
+constexpr std::chrono::microseconds kStartAnswerWait {3000};
 
 // The hosts this platform can have. A platform without a screen of its own (offscreen,
 // minimal) has none to wait for.
@@ -38,9 +42,14 @@ std::optional<TrayHosts> platformTrayHosts()
     // again is found again.
     auto bus = std::make_shared<SessionBusLink>();
     TrayHosts hosts;
-    hosts.statusNotifier = [bus](TrayHosts::Answer answer) {
+    // At start a live bus answers in well under a millisecond: taken at once, the icon comes
+    // with the main form, not after the other forms and the event loop's start. Later looks
+    // never wait.
+    hosts.statusNotifier = [bus, first = true](TrayHosts::Answer answer) mutable {
         bus->reconnect();
-        askStatusNotifierHost(bus->connection(), std::move(answer));
+        askStatusNotifierHost(bus->connection(), std::move(answer),
+                              first ? kStartAnswerWait : std::chrono::microseconds {});
+        first = false;
     };
     hosts.watchStatusNotifier = [bus](bool there, std::function<void()> changed) {
         return watchStatusNotifierHost(bus->connection(), there, std::move(changed));

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -29,7 +31,21 @@ constexpr int kAskAgainMs = 2000;
 
 enum class HostAnswer { Yes, No, Silent };
 
-void askHost(const QDBusConnection& bus, std::function<void(HostAnswer)> answer)
+HostAnswer heard(const QDBusMessage& reply)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        (reply.errorName() == QDBusError::errorString(QDBusError::NoReply) ||
+         reply.errorName() == QDBusError::errorString(QDBusError::Timeout)))
+        return HostAnswer::Silent;
+    const bool yes = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                     qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+    return yes ? HostAnswer::Yes : HostAnswer::No;
+}
+
+// With `wait`, the answer is taken at once if it arrives within that time: QtDBus's own
+// thread receives it, so no event loop is needed for it.
+void askHost(const QDBusConnection& bus, std::function<void(HostAnswer)> answer,
+             std::chrono::microseconds wait = {})
 {
     if (!bus.isConnected()) {
         answer(HostAnswer::No);
@@ -43,33 +59,34 @@ void askHost(const QDBusConnection& bus, std::function<void(HostAnswer)> answer)
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // A watcher the bus could start on demand is not there until something starts it.
     get.setAutoStartService(false);
+    const QDBusPendingCall pending = bus.asyncCall(get, kAnswerTimeoutMs);
+    if (wait.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!pending.isFinished() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (pending.isFinished()) {
+            answer(heard(pending.reply()));
+            return;
+        }
+    }
     // Parented, so that a call still out when the program ends goes with it.
-    auto* call = new QDBusPendingCallWatcher(bus.asyncCall(get, kAnswerTimeoutMs),
-                                             QCoreApplication::instance());
-    QObject::connect(
-        call, &QDBusPendingCallWatcher::finished, call,
-        [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
-            const QDBusMessage reply = done->reply();
-            done->deleteLater();
-            if (reply.type() == QDBusMessage::ErrorMessage &&
-                (reply.errorName() == QDBusError::errorString(QDBusError::NoReply) ||
-                 reply.errorName() == QDBusError::errorString(QDBusError::Timeout))) {
-                answer(HostAnswer::Silent);
-                return;
-            }
-            const bool yes =
-                reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-                qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
-            answer(yes ? HostAnswer::Yes : HostAnswer::No);
-        });
+    auto* call = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
+    QObject::connect(call, &QDBusPendingCallWatcher::finished, call,
+                     [answer = std::move(answer)](QDBusPendingCallWatcher* done) {
+                         const QDBusMessage reply = done->reply();
+                         done->deleteLater();
+                         answer(heard(reply));
+                     });
 }
 
 } // namespace
 
-void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer)
+void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer,
+                           std::chrono::microseconds wait)
 {
-    askHost(bus,
-            [answer = std::move(answer)](HostAnswer said) { answer(said == HostAnswer::Yes); });
+    askHost(
+        bus, [answer = std::move(answer)](HostAnswer said) { answer(said == HostAnswer::Yes); },
+        wait);
 }
 
 std::unique_ptr<TrayWatch> watchStatusNotifierHost(const QDBusConnection& bus, bool there,

@@ -8,15 +8,18 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace platform {
 
 // Whether a StatusNotifierWatcher with a host registered is on bus (TrayHosts::Probe): the
-// answer comes from the event loop, or at once when the bus is not connected. A watcher
-// that has not answered within a second is taken as no host: it is never waited for.
-void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer);
+// answer comes from the event loop, or at once when the bus is not connected or answers
+// within `wait`. A watcher that has not answered within a second is taken as no host: it is
+// never waited for longer than `wait`.
+void askStatusNotifierHost(const QDBusConnection& bus, TrayHosts::Answer answer,
+                           std::chrono::microseconds wait = {});
 
 // A watch on the StatusNotifierItem host on bus (TrayHosts::watchStatusNotifier), which the
 // last look found there or not; nullptr when the bus is not connected. If the host has come

@@ -27,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -551,6 +552,35 @@ TEST_F(StatusNotifierBusTest, AWatchMadeWhenTheHostIsGoneTellsAtOnce)
     }
 }
 
+// Given time to wait (as at start), a bus that answers in that time is answered inside the
+// ask, before the event loop runs: a host there, a watcher with no host, no watcher at all.
+TEST_F(StatusNotifierBusTest, GivenTimeToWaitALiveBusIsAnsweredInsideTheAsk)
+{
+    const auto answeredInside = [this](const char* state, bool there) {
+        const auto within = std::chrono::milliseconds(500);
+        std::optional<bool> answer;
+        int answers = 0;
+        askStatusNotifierHost(
+            m_bus,
+            [&](bool said) {
+                answer = said;
+                ++answers;
+            },
+            within);
+        EXPECT_EQ(answer, std::optional<bool>(there)) << state;
+        // Answered once: nothing more comes from the event loop.
+        runUntil(200);
+        EXPECT_EQ(answers, 1) << state;
+    };
+    answeredInside("host there", true);
+    m_watcher->write("host gone\n");
+    ASSERT_TRUE(runUntil(3000, [this] { return hostThere(m_bus) == false; }));
+    answeredInside("host gone", false);
+    m_watcher->terminate();
+    ASSERT_TRUE(m_watcher->waitForFinished(5000));
+    answeredInside("no watcher", false);
+}
+
 // While the entries are on an XEmbed tray, a host's coming is watched: a host registering
 // with the watcher, or a watcher (with a host) starting; nothing is told while nothing comes.
 TEST_F(StatusNotifierBusTest, AWatchForAHostToComeTellsWhenOneDoes)
@@ -597,6 +627,15 @@ TEST_F(StatusNotifierBusTest, AHungWatcherIsNeverWaitedFor)
     ASSERT_TRUE(runUntil(3000, [&answer] { return answer.has_value(); }));
     EXPECT_EQ(answer, false);
     EXPECT_GE(ticks, clock.elapsed() / 50 - 3) << "the event loop stood still";
+    // Given time to wait, the ask waits that long and no longer, and the answer still comes.
+    answer.reset();
+    clock.restart();
+    askStatusNotifierHost(
+        m_bus, [&answer](bool there) { answer = there; }, std::chrono::milliseconds(20));
+    EXPECT_LT(clock.elapsed(), 100) << "the ask waited past its time";
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(runUntil(3000, [&answer] { return answer.has_value(); }));
+    EXPECT_EQ(answer, false);
     // A watch made now is not held up either, and says the host is not to be counted on.
     int told = 0;
     clock.restart();
