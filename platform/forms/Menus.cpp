@@ -4,13 +4,19 @@
 #include "platform/base/ScopeExit.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
 namespace {
+
+// Longer than Qt's own wait for the focus to come back, with room for a busy machine.
+constexpr int kActivationSettleLimitMs = 1000;
 
 // A menu item's action knows its item.
 class ItemAction final : public QAction {
@@ -21,6 +27,29 @@ public:
 private:
     TMenuItem& m_item;
 };
+
+// WORKAROUND: Qt on X11 takes the program as gone to the background only a while (0.4 s)
+// after its focused window lost the focus, in case the focus comes back, and closes every
+// menu open when it does. A menu opened meanwhile (a right-click on the tray icon just after
+// the statistics window was closed) was gone as soon as it came: until then, it waits.
+void waitForActivationToSettle()
+{
+    const auto unsettled = [] {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && focus &&
+               !focus->isVisible();
+    };
+    if (!unsettled())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &loop, &QEventLoop::quit);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &loop, &QEventLoop::quit);
+    limit.start(kActivationSettleLimitMs);
+    loop.exec();
+}
 
 } // namespace
 
@@ -94,6 +123,7 @@ void TPopupMenu::Popup(int x, int y)
         return;
     m_open = true;
     const ScopeExit closed([this] { m_open = false; });
+    waitForActivationToSettle();
     m_menu->exec(QPoint(x, y));
 }
 

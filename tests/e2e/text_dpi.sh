@@ -4,6 +4,8 @@
 # 192 dpi it is 728 x 134; every grid line is exactly one device pixel per factor thick and
 # the chart holds only its own colours (no smoothing of the doubled image). The About
 # picture's 60 x 60 meter likewise stays 60 x 60 at 120 dpi and becomes 120 x 120 at 192.
+# The tray menu opens, and stays, right after the window shown at start-up is closed, also
+# with every core busy.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: text_dpi.sh QUORVANE_BINARY}
 
@@ -88,10 +90,14 @@ for case in "120 1" "192 2"; do
     e2e_log "$dpi dpi: chart colours: $colours"
     [ "$(wc -w <<<"$colours")" -le 3 ] || e2e_fail "$dpi dpi: blended colours in the chart: $colours"
 
-    # The tray answers once the window shown at start-up has been closed.
+    # The tray answers once the window shown at start-up has been closed, also on a busy
+    # machine: there the menu came after Qt had let the window's focus go, and Qt, taking the
+    # program as gone to the background, closed it as it opened.
+    e2e_load
     xdotool windowactivate --sync "$stats" key --clearmodifiers alt+F4 >/dev/null 2>&1
     e2e_wait 5 e2e_window_gone "$stats" || e2e_fail "$dpi dpi: the statistics window did not close"
     e2e_tray_menu a
+    e2e_unload
     about=$(e2e_wait_output 10 e2e_window_titled About) || e2e_fail "$dpi dpi: no About box"
     e2e_wait 5 sh -c "xwininfo -id $about | grep -q IsViewable" || e2e_fail "$dpi dpi: About box not shown"
     box=$(e2e_wait_output 5 about_meter "$about" "$SHOTS/about-${dpi}dpi.png") ||
