@@ -1,36 +1,55 @@
 #!/usr/bin/env bash
-# Start to icon registered on a StatusNotifierItem host, Quorvane against the plain Qt tray
-# program (naive_tray): Xvfb, a session bus with the tests' stand-in watcher (which says a
-# host is there and logs each registration with the registering process's pid), and each
-# program started RUNS times in turn; prints every run and the medians, in ms.
+# Start to icon, Quorvane against the plain Qt tray program (naive_tray), each program started
+# RUNS times; prints the medians and their ratio, in ms.
+# On a StatusNotifierItem host (default): Xvfb and a session bus with the tests' stand-in
+# watcher (which says a host is there and logs each registration with the registering
+# process's pid); start to registration, the programs in turn, every run printed.
+# -x: on an XEmbed tray: Xvfb, openbox, trayer and a private session bus with no watcher, as
+# a desktop with a stand-alone tray has; start to the icon reparented and mapped by the tray
+# (bench/tray_start_time), RUNS starts of one program, then of the other.
 #
-#   bench/sni_start_time.sh [-n RUNS] [-b QUORVANE] [-B BUILD_DIR]
+#   bench/start_time.sh [-x] [-n RUNS] [-b QUORVANE] [-B BUILD_DIR]
 set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
-RUNS=7 BIN="" BUILD="$ROOT/build"
-while getopts "n:b:B:" opt; do
+RUNS=7 BIN="" BUILD="$ROOT/build" XEMBED=""
+while getopts "xn:b:B:" opt; do
     case $opt in
-    n) RUNS=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
-    *) sed -n '2,7p' "$0"; exit 2 ;;
+    x) XEMBED=1 ;; n) RUNS=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
+    *) sed -n '2,11p' "$0"; exit 2 ;;
     esac
 done
 [ -n "$BIN" ] || BIN="$BUILD/app/quorvane"
 NAIVE="$BUILD/bench/naive_tray"
 WATCHER="$BUILD/tests/e2e/quorvane_sni_watcher"
+TIMER="$BUILD/bench/tray_start_time"
 E2E_LIMIT=$((RUNS * 2 * 30 + 120))
 source "$ROOT/tests/e2e/lib.sh"
 e2e_init
-for t in "$BIN" "$NAIVE" "$WATCHER"; do [ -x "$t" ] || e2e_fail "build $t first"; done
+for t in "$BIN" "$NAIVE" "$WATCHER" "$TIMER"; do [ -x "$t" ] || e2e_fail "build $t first"; done
 e2e_xvfb
 export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"
-e2e_sni_watcher "$WATCHER"
 e2e_write_ini <<INI
 [Settings]
 Frequency=3
 StartStats=0
 INI
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+if [ -n "$XEMBED" ]; then
+    e2e_wm
+    e2e_session_bus
+    e2e_tray trayer
+    mq=$("$TIMER" "$RUNS" "$BIN" 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')
+    mn=$("$TIMER" "$RUNS" "$NAIVE" 500 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')
+    [ -n "$mq" ] && [ -n "$mn" ] || e2e_fail "no start timed: $(tail -n 3 "$E2E_TMP/start.log")"
+    echo "start to icon docked in an XEmbed tray (median of $RUNS):" \
+        "quorvane $mq ms, naive Qt $mn ms, ratio $(ratio "$mq" "$mn")"
+    exit 0
+fi
+
+e2e_sni_watcher "$WATCHER"
 LOG="$E2E_TMP/watcher.log"
 # A pipe nobody writes to: read -t on it waits without starting a process.
 mkfifo "$E2E_TMP/idle" && exec 6<>"$E2E_TMP/idle"
@@ -71,4 +90,4 @@ for ((i = 1; i <= RUNS; ++i)); do
 done
 mq=$(printf '%s\n' "${q[@]}" | median) mn=$(printf '%s\n' "${n[@]}" | median)
 echo "start to icon registered on a StatusNotifierItem host (median of $RUNS):" \
-    "quorvane $mq ms, naive Qt $mn ms, ratio $(awk -v a="$mq" -v b="$mn" 'BEGIN { printf "%.2f", a / b }')"
+    "quorvane $mq ms, naive Qt $mn ms, ratio $(ratio "$mq" "$mn")"
