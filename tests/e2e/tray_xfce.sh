@@ -121,7 +121,8 @@ host_menu()
 }
 # The pointer leaves the icon as a user's goes to the menu: xfce4-panel shows the item's
 # tooltip whenever it changes with the pointer on the icon, even over its own open menu,
-# and the load changes the tooltip at any tick (half the runs had it over the first items).
+# and the load changes the tooltip at any tick (a third of the runs had it over the first
+# items).
 xdotool mousemove "$CX" "$CY" click 3 mousemove 500 400
 MENU=$(e2e_wait_output 10 host_menu) || e2e_fail "right-click opened no panel menu"
 [ "$(e2e_window_pid "$MENU")" != "$APP_PID" ] || e2e_fail "the menu is the program's own, not the panel's"
