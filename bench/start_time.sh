@@ -26,7 +26,10 @@ TIMER="$BUILD/bench/tray_start_time"
 E2E_LIMIT=$((RUNS * 2 * 30 + 120))
 source "$ROOT/tests/e2e/lib.sh"
 e2e_init
-for t in "$BIN" "$NAIVE" "$WATCHER" "$TIMER"; do [ -x "$t" ] || e2e_fail "build $t first"; done
+# Each host needs its own helper: the timer watches the tray, the watcher logs registrations.
+HELPER=$WATCHER
+[ -n "$XEMBED" ] && HELPER=$TIMER
+for t in "$BIN" "$NAIVE" "$HELPER"; do [ -x "$t" ] || e2e_fail "build $t first"; done
 e2e_xvfb
 export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"

@@ -33,7 +33,6 @@ e2e_log "client area ${W}x${H}"
 
 # Six seconds of ticks every half second: the meter is lime, inside a frame that is not.
 sleep 6
-mkdir -p "$SHOTS"
 e2e_screenshot "$SHOTS/about-6s.png" "$ABOUT" || e2e_fail "screenshot failed"
 LIME=$(count_colour "$SHOTS/about-6s.png" '#00FF00')
 GREEN=$(count_colour "$SHOTS/about-6s.png" '#008000')

@@ -66,7 +66,7 @@ e2e_log "all cores busy: gnome-shell draws $LEVEL for CPU Usage: $LOAD %"
 e2e_double_click "$CX" "$CY" || e2e_fail "no double-click sent"
 xdotool mousemove 300 600
 if ! STATS=$(e2e_wait_output 10 e2e_stats_window); then
-    mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/desktop-gnome-activation-$SCALE.png" root
+    e2e_screenshot "$SHOTS/desktop-gnome-activation-$SCALE.png" root
     e2e_fail "a double-click opened no statistics window"
 fi
 e2e_log "double-click: statistics window $STATS"
@@ -92,11 +92,11 @@ open_menu()
 {
     xdotool mousemove "$CX" "$CY" click 1 mousemove 300 600
     if ! MENU=$(e2e_wait_output 10 menu_items); then
-        mkdir -p "$SHOTS" && cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
+        cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
         e2e_fail "a click opened no menu with all six items: $(e2e_ocr_words "$E2E_TMP/menu.png" "512x$((768 - BAR))+512+$BAR" | awk '{print $3}' | paste -sd' ')"
     fi
     e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside the shell's"
-    mkdir -p "$SHOTS" && cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
+    cp "$E2E_TMP/menu.png" "$SHOTS/desktop-gnome-menu-$SCALE.png"
     [ "$(sort -n <<<"$MENU" | cut -d' ' -f2- | paste -sd'|')" = "$(printf '%s\n' "${LABELS[@]}" | paste -sd'|')" ] ||
         e2e_fail "the menu's items are out of order: $(paste -sd'|' <<<"$MENU")"
 }

@@ -130,7 +130,7 @@ xdotool mousemove "$CX" "$CY"
 TIP=$(e2e_wait_output 10 shell_window TOOLTIP) || e2e_fail "hovering the icon shows no tooltip"
 tip_text() { window_words "$TIP" 6 | awk '{print $3}' | paste -sd' ' | grep -E '^CPU Usage: [0-9]{1,3} %$'; }
 if ! TEXT=$(e2e_wait_output 5 tip_text); then
-    mkdir -p "$SHOTS" && cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-tooltip.png"
+    cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-tooltip.png"
     e2e_fail "tooltip at $(geometry "$TIP") reads: $(window_words "$TIP" 6 | awk '{print $3}' | paste -sd' ')"
 fi
 e2e_log "tooltip: $TEXT"
@@ -179,7 +179,7 @@ e2e_menu_window >/dev/null && e2e_fail "the program opened its own menu beside P
 # The menu is mapped before every item is drawn: read it until all of them are there.
 ITEMS=$(e2e_wait_output 10 menu_items) ||
     e2e_fail "Plasma's menu lacks items: $(window_words "$MENU" | awk '{print $3}' | paste -sd' ')"
-mkdir -p "$SHOTS" && cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-menu.png"
+cp "$E2E_TMP/shot.png" "$SHOTS/desktop-plasma-menu.png"
 [ "$(sort -n <<<"$ITEMS" | cut -d' ' -f2- | paste -sd'|')" = "$(printf '%s\n' "${LABELS[@]}" | paste -sd'|')" ] ||
     e2e_fail "the menu's items are out of order: $(paste -sd'|' <<<"$ITEMS")"
 e2e_log "Plasma's menu: $(cut -d' ' -f2- <<<"$ITEMS" | paste -sd'|')"

@@ -603,7 +603,7 @@ e2e_check_drawn_gauge()
     local host=$1 name=$2 shot=$3 file=$4 size=$5 want=${6:-.}
     if ! E2E_GAUGE=$(e2e_wait_output 30 e2e_drawn_gauge "$shot" "$file" "$size" "$want"); then
         "$shot" "$file"
-        mkdir -p "$SHOTS" && cp "$file" "$SHOTS/$name.png" 2>/dev/null
+        cp "$file" "$SHOTS/$name.png" 2>/dev/null
         e2e_fail "$host does not draw the gauge of the tooltip's load pixel for pixel in $size px: $("$E2E_PYTHON" "$E2E_DIR/gauge.py" panel "$file" "$size" "$E2E_GAUGE_SCALE" "$E2E_GAUGE_TOLERANCE" 2>&1)"
     fi
 }

@@ -100,7 +100,7 @@ T1=$(e2e_window_title "$STATS")
 e2e_wait 10 sh -c "xprop -id $STATS WM_NAME | grep -Eq 'Usage: (9[0-9]|100) %'" ||
     e2e_fail "caption did not follow the load: $(e2e_window_title "$STATS") (was $T1)"
 e2e_unload
-mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/chart-default.png"
+e2e_screenshot "$SHOTS/chart-default.png"
 
 # 2. The user moves and resizes, then closes: button gone, geometry in the file.
 xdotool windowsize --sync "$STATS" 500 120 >/dev/null 2>&1

@@ -26,7 +26,7 @@ boxes() { xdotool search --onlyvisible --name '^Quorvane System Info$' 2>/dev/nu
 choose_system_info
 BOX=$(e2e_wait_output 10 boxes) || e2e_fail "no System Info box"
 [ "$(echo "$BOX" | wc -l)" = 1 ] || e2e_fail "more than one box: $BOX"
-mkdir -p "$SHOTS" && e2e_screenshot "$SHOTS/guard-sysinfo.png" "$BOX"
+e2e_screenshot "$SHOTS/guard-sysinfo.png" "$BOX"
 
 # The box copies its text (Ctrl+C), the way to read it from outside.
 TEXT=$(e2e_box_text "$BOX" "Threads:  ") || e2e_fail "could not copy the box's text"

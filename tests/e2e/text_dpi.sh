@@ -62,7 +62,6 @@ about_meter()
 }
 
 e2e_init
-mkdir -p "$SHOTS"
 for case in "120 1" "192 2"; do
     read -r dpi f <<<"$case"
     printf '[Settings]\nStartStats=1\nBackgroundColor=0\nForegroundColor=10\n' | e2e_write_ini

@@ -55,7 +55,6 @@ check_drawn()
     e2e_check_drawn_gauge waybar "tray-waybar-$size" bar_shot "$E2E_TMP/bar.png" "$size" "$want"
     read -r LOAD LEVEL _ <<<"$E2E_GAUGE"
 }
-mkdir -p "$SHOTS"
 
 start_bar ""
 "${E2E_AS_USER[@]}" "$QUORVANE" >"$E2E_TMP/app.log" 2>&1 &

@@ -30,7 +30,7 @@ icon_level()
 
 # Idle (whatever this machine is doing): one of the level images, exactly.
 LEVEL=$(e2e_wait_output 10 icon_level) || e2e_fail "icon shows no level image"
-mkdir -p "$SHOTS" && cp "$E2E_TMP/icon.png" "$SHOTS/tray-xembed-idle.png"
+cp "$E2E_TMP/icon.png" "$SHOTS/tray-xembed-idle.png"
 e2e_log "idle icon: $LEVEL"
 
 # All cores busy.
