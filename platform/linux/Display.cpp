@@ -64,18 +64,14 @@ bool compositorAnswers()
     return ok;
 }
 
-bool waylandPluginInstalled()
+// Whether a Qt plugin of the kind (its folder) whose file name matches is installed.
+bool qtPluginInstalled(const QString& kind, const QString& file)
 {
-    QStringList dirs;
-    for (const QString& dir : qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts))
-        dirs << dir;
+    QStringList dirs = qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
     dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    for (const QString& dir : dirs) {
-        const QStringList found = QDir(dir + QStringLiteral("/platforms"))
-                                      .entryList({QStringLiteral("libqwayland*.so")}, QDir::Files);
-        if (!found.isEmpty())
+    for (const QString& dir : dirs)
+        if (!QDir(dir + '/' + kind).entryList({file}, QDir::Files).isEmpty())
             return true;
-    }
     return false;
 }
 
@@ -109,6 +105,14 @@ std::string reason(const DisplayProbe& probe)
            "display is found on WAYLAND_DISPLAY";
 }
 
+// Whether Qt may load its GTK platform theme: asked for, or installed (Qt picks it by itself
+// on GTK-based desktops).
+bool gtkThemeMayLoad()
+{
+    return environment("QT_QPA_PLATFORMTHEME").find("gtk") != std::string::npos ||
+           qtPluginInstalled(QStringLiteral("platformthemes"), QStringLiteral("libqgtk*.so"));
+}
+
 } // namespace
 
 DisplayProbe DisplayProbe::detect()
@@ -116,7 +120,9 @@ DisplayProbe DisplayProbe::detect()
     DisplayProbe probe;
     probe.x11Opens = xServerAnswers();
     probe.waylandSocket = compositorAnswers();
-    probe.waylandPlugin = probe.waylandSocket && waylandPluginInstalled();
+    probe.waylandPlugin =
+        probe.waylandSocket &&
+        qtPluginInstalled(QStringLiteral("platforms"), QStringLiteral("libqwayland*.so"));
     return probe;
 }
 
@@ -155,12 +161,13 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
     // server before it repaints a window it has flushed (so that the server is done reading
     // the memory), which wakes its event thread and then the main thread: three wake-ups
     // for every new picture of the tray icon. Plain image copies need no round trip, and
-    // windows this small are copied in microseconds. Qt reads the variable once, when it
-    // connects; a user's own setting stands.
-    if (!std::getenv("QT_XCB_NO_MITSHM")) {
-        setenv("QT_XCB_NO_MITSHM", "1", 1);
-        m_setNoSharedImages = true;
-    }
+    // windows this small are copied in microseconds.
+    setForQt("QT_XCB_NO_MITSHM");
+    // Qt's own event loop instead of glib's: glib's costs the program a third more CPU per
+    // sample with the chart shown, and nothing in the process needs it unless Qt loads its
+    // GTK platform theme (whose dialogs and settings run in glib's loop).
+    if (!gtkThemeMayLoad())
+        setForQt("QT_NO_GLIB");
 
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
@@ -176,14 +183,23 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
 
 DisplaySetup::~DisplaySetup() { restoreEnvironment(); }
 
+void DisplaySetup::setForQt(const char* name)
+{
+    // Qt reads these once, as the application starts; a user's own setting stands.
+    if (std::getenv(name))
+        return;
+    setenv(name, "1", 1);
+    m_setVariables.push_back(name);
+}
+
 void DisplaySetup::restoreEnvironment()
 {
     if (m_setPlatform)
         unsetenv("QT_QPA_PLATFORM");
     m_setPlatform = false;
-    if (m_setNoSharedImages)
-        unsetenv("QT_XCB_NO_MITSHM");
-    m_setNoSharedImages = false;
+    for (const char* name : m_setVariables)
+        unsetenv(name);
+    m_setVariables.clear();
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // opened. Pixel-drawn windows scale by whole factors only.
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,9 +28,9 @@ struct DisplayChoice {
 // one of its entries can work.
 DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& probe);
 
-// Prepares Qt's display before the QApplication is created (the platform, and X11 images
-// copied without shared memory); on its way out (after the QApplication exists) it puts
-// the environment back, so programs started from this one make their own choice.
+// Prepares Qt's display before the QApplication is created (the platform, X11 images copied
+// without shared memory, Qt's own event loop); on its way out (after the QApplication exists) it
+// puts the environment back, so programs started from this one make their own choice.
 
 class DisplaySetup final {
 public:
@@ -44,9 +45,12 @@ public:
     void restoreEnvironment();
 
 private:
+    // Sets the variable to 1 for Qt unless the user has set it.
+    void setForQt(const char* name);
+
     std::string m_problem;
     bool m_setPlatform = false;
-    bool m_setNoSharedImages = false;
+    std::vector<const char*> m_setVariables;
 };
 
 } // namespace platform

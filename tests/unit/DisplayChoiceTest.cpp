@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLibraryInfo>
+
 #include <cstdlib>
+#include <string_view>
 
 using platform::ChooseDisplay;
 using platform::DisplayProbe;
@@ -56,32 +60,58 @@ TEST(DisplayChoiceMessage, NamesTheMissingWaylandPlugin)
     EXPECT_NE(ChooseDisplay("", {false, false, false}).problem.find("DISPLAY"), std::string::npos);
 }
 
-// Qt starts without shared-memory images (their repaints wait for a round trip to the X
-// server), and programs started from this one get the environment as it was.
-TEST(DisplaySetupEnvironment, QtStartsWithoutSharedImagesAndTheEnvironmentIsPutBack)
+// What Qt is started with: no shared-memory images (their repaints wait for a round trip to
+// the X server) and its own event loop instead of glib's (which costs a third more per
+// sample); programs started from this one get the environment as it was, and a user's own
+// setting, whatever it says, is left as it is.
+TEST(DisplaySetupEnvironment, QtStartsWithItsSettingsAndTheEnvironmentIsPutBack)
 {
     char name[] = "quorvane";
     char option[] = "-platform";
     char platform[] = "offscreen";
     char* argv[] = {name, option, platform};
-    unsetenv("QT_XCB_NO_MITSHM");
-    {
-        platform::DisplaySetup setup(3, argv);
-        ASSERT_NE(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
-        EXPECT_STREQ(std::getenv("QT_XCB_NO_MITSHM"), "1");
-        setup.restoreEnvironment();
-        EXPECT_EQ(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
+    unsetenv("QT_QPA_PLATFORMTHEME");
+    // Installed, the GTK theme may load by itself and glib's loop stays (below).
+    const bool gtkTheme =
+        !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes"))
+             .entryList({QStringLiteral("libqgtk*.so")})
+             .isEmpty();
+    for (const char* variable : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
+        SCOPED_TRACE(variable);
+        if (gtkTheme && std::string_view(variable) == "QT_NO_GLIB")
+            continue;
+        unsetenv(variable);
+        {
+            platform::DisplaySetup setup(3, argv);
+            ASSERT_NE(std::getenv(variable), nullptr);
+            EXPECT_STREQ(std::getenv(variable), "1");
+            setup.restoreEnvironment();
+            EXPECT_EQ(std::getenv(variable), nullptr);
+        }
+        EXPECT_EQ(std::getenv(variable), nullptr);
+        setenv(variable, "", 1);
+        {
+            platform::DisplaySetup setup(3, argv);
+            setup.restoreEnvironment();
+        }
+        ASSERT_NE(std::getenv(variable), nullptr);
+        EXPECT_STREQ(std::getenv(variable), "");
+        unsetenv(variable);
     }
-    EXPECT_EQ(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
-    // A user's own setting, whatever it says, is left as it is.
-    setenv("QT_XCB_NO_MITSHM", "", 1);
+}
+
+// Qt's GTK platform theme runs its dialogs and settings in glib's loop: asked for, it keeps it.
+TEST(DisplaySetupEnvironment, AskedForTheGtkThemeQtKeepsGlibsLoop)
+{
+    char name[] = "quorvane";
+    char* argv[] = {name};
+    unsetenv("QT_NO_GLIB");
+    setenv("QT_QPA_PLATFORMTHEME", "gtk3", 1);
     {
-        platform::DisplaySetup setup(3, argv);
-        setup.restoreEnvironment();
+        platform::DisplaySetup setup(1, argv);
+        EXPECT_EQ(std::getenv("QT_NO_GLIB"), nullptr);
     }
-    ASSERT_NE(std::getenv("QT_XCB_NO_MITSHM"), nullptr);
-    EXPECT_STREQ(std::getenv("QT_XCB_NO_MITSHM"), "");
-    unsetenv("QT_XCB_NO_MITSHM");
+    unsetenv("QT_QPA_PLATFORMTHEME");
 }
 
 } // namespace
