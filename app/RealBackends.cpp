@@ -12,6 +12,7 @@
 #include "platform/api/Windows.h"
 #include "platform/base/Backend.h"
 #include "platform/forms/ImageWindows.h"
+#include "platform/forms/WindowCaptions.h"
 #include "platform/linux/DesktopNotifyArea.h"
 #include "platform/linux/DesktopShellOpen.h"
 #include "platform/linux/FileLockMutexes.h"
@@ -21,6 +22,7 @@
 #include "platform/linux/QtWindowing.h"
 #include "platform/linux/XcbImageWindows.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "platform/linux/XcbWindowCaptions.h"
 
 #include <memory>
 
@@ -61,6 +63,8 @@ struct RealBackends::Parts {
     Installed<IShellOpen> shellOpen {MakeDesktopShellOpen()};
     // The statistics window's chart drawn on the X server (none on other displays).
     Installed<IImageWindows> imageWindows {MakeXcbImageWindows()};
+    // Its caption too, with the chart's drawing.
+    Installed<IWindowCaptions> windowCaptions {MakeXcbWindowCaptions()};
 };
 
 RealBackends::RealBackends() : m_parts(std::make_unique<Parts>())

@@ -5,12 +5,13 @@
 // through an interface with nothing installed ends the process with the interface's name, so
 // a test that forgot a fake cannot reach the real machine unnoticed.
 //
-// One interface may be absent, and only its caller asks installed() instead of get():
-// IImageWindows (forms/ImageWindows.h), which TImage uses to draw on the display server.
-// It is a faster way to the same pixels, not a reach to the machine the program needs:
-// with none, Qt paints the control, which is what the widget tests check pixel by pixel.
-// The program installs it in RealBackends; its factory gives one that is never available
-// where the display is not X11.
+// Two interfaces may be absent, and only their callers ask installed() instead of get():
+// IImageWindows (forms/ImageWindows.h), which TImage uses to draw on the display server,
+// and IWindowCaptions (forms/WindowCaptions.h), which TForm uses to retitle a shown window.
+// They are faster ways to the same pixels and titles, not reaches to the machine the
+// program needs: with none, Qt paints the control and sets the title, which is what the
+// widget tests check. The program installs them in RealBackends; their factories give
+// ones that do nothing where the display is not X11.
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,12 @@
 #include "platform/base/Dispatch.h"
 
 #include "ScreenPlacement.h"
+#include "WindowCaptions.h"
+#include "platform/base/Backend.h"
 #include "platform/base/Exceptions.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -20,6 +24,38 @@
 #include <cstdint>
 
 namespace platform {
+
+namespace {
+
+// Qt's title is the window's accessible name: forms whose new caption went only to the
+// display server give it to Qt as soon as an assistive technology starts listening.
+class TitleCatchUp final : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (!active)
+            return;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TForm*>(widget))
+                form->catchUpTitle();
+    }
+};
+
+void watchAccessibility()
+{
+    static TitleCatchUp observer;
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    watching = true;
+    QAccessible::installActivationObserver(&observer);
+    QObject::connect(qApp, &QObject::destroyed, [] {
+        QAccessible::removeActivationObserver(&observer);
+        watching = false;
+    });
+}
+
+} // namespace
 
 TForm::TForm(TComponent* owner) : QWidget(nullptr), TComponent(owner) {}
 
@@ -41,7 +77,9 @@ HWND TForm::Handle()
 
 std::string TForm::Caption() const
 {
-    return m_pendingCaption ? *m_pendingCaption : windowTitle().toLocal8Bit().toStdString();
+    if (m_pendingCaption)
+        return *m_pendingCaption;
+    return m_passedCaption ? *m_passedCaption : windowTitle().toLocal8Bit().toStdString();
 }
 
 void TForm::SetCaption(const std::string& caption)
@@ -61,7 +99,39 @@ void TForm::passCaption(const std::string& caption)
     if (m_passedCaption && *m_passedCaption == caption)
         return;
     m_passedCaption = caption;
-    setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
+    const QString text = QString::fromLocal8Bit(caption.c_str());
+    // A shown window's new caption goes to the display server with the rest of the sample's
+    // drawing while no assistive technology listens; Qt's title catches up later.
+    IWindowCaptions* server = Backend<IWindowCaptions>::installed();
+    if (server && isVisible() && !QAccessible::isActive() && server->write(*this, text)) {
+        watchAccessibility();
+        m_titleBehind = true;
+        return;
+    }
+    giveQtTitle(text);
+}
+
+void TForm::giveQtTitle(const QString& text)
+{
+    // Qt passes on only a title unlike the one it has, which may no longer be the window's.
+    if (m_titleBehind && windowTitle() == text)
+        setWindowTitle(QString());
+    m_titleBehind = false;
+    setWindowTitle(text);
+}
+
+void TForm::catchUpTitle()
+{
+    if (m_titleBehind && m_passedCaption)
+        giveQtTitle(QString::fromLocal8Bit(m_passedCaption->c_str()));
+}
+
+bool TForm::event(QEvent* event)
+{
+    // A native window made again gets Qt's title.
+    if (event->type() == QEvent::WinIdChange)
+        catchUpTitle();
+    return QWidget::event(event);
 }
 
 void TForm::setVisible(bool visible)

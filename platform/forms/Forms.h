@@ -140,8 +140,11 @@ public:
     TNotifyEvent OnResize;
 
     void setVisible(bool visible) override;
+    // Gives Qt the caption that went only to the display server (see passCaption).
+    void catchUpTitle();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -164,6 +167,7 @@ private:
     void limitToDesktop();
     void realign();
     void passCaption(const std::string& caption);
+    void giveQtTitle(const QString& text);
 
     HWND m_handle = 0;
     TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
@@ -174,7 +178,9 @@ private:
     // caption is passed on at once, so that hidden windows carry the form's title (another
     // instance looks for it).
     std::optional<std::string> m_pendingCaption;
-    std::optional<std::string> m_passedCaption; // the text Qt has, as it was given
+    std::optional<std::string> m_passedCaption; // the window's title, as it was given
+    // The window's title went to the display server past Qt, which has an older one.
+    bool m_titleBehind = false;
     bool m_captionGiven = false;
     TPosition m_position = TPosition::poDesigned;
     bool m_shownBefore = false;

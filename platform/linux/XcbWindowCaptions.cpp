@@ -1,0 +1,96 @@
+#include "XcbWindowCaptions.h"
+
+#include "Xcb.h"
+
+#include <QAbstractEventDispatcher>
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+// Whether Xlib would write the text as a STRING, Latin-1 (what Qt's WM_NAME is for such a
+// text); anything else it writes as compound text, and Qt is left to it.
+bool latin1String(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!(u == '\t' || u == '\n' || (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff)))
+            return false;
+    }
+    return true;
+}
+
+class XcbWindowCaptions final : public QObject, public IWindowCaptions {
+public:
+    XcbWindowCaptions()
+    {
+        xcb_connection_t* c = xcb::qtConnection();
+        if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        m_connection = c;
+        // Left in xcb's buffer until the event loop is about to sleep: the caption goes up in
+        // the same write as the sample's drawing.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (m_unflushed)
+                    xcb_flush(m_connection);
+                m_unflushed = false;
+            });
+    }
+
+    bool write(QWidget& window, const QString& caption) override
+    {
+        if (!m_connection || !window.isWindow() || !latin1String(caption) ||
+            // Qt's window-modified mark
+            caption.contains(QLatin1String("[*]")))
+            return false;
+        const auto id = static_cast<xcb_window_t>(window.internalWinId());
+        if (!id || !atomsKnown())
+            return false;
+        // As Qt writes them: the text in UTF-8 for the window manager, in Latin-1 for
+        // programs that read only the old property.
+        const QByteArray utf8 = caption.toUtf8();
+        const QByteArray latin1 = caption.toLatin1();
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmName, m_utf8String, 8,
+                            static_cast<std::uint32_t>(utf8.size()), utf8.constData());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(latin1.size()),
+                            latin1.constData());
+        m_unflushed = true;
+        return true;
+    }
+
+private:
+    // Asked for at the first caption, not at start.
+    bool atomsKnown()
+    {
+        if (!m_atomsAsked) {
+            m_atomsAsked = true;
+            const auto atoms = xcb::internAtoms(m_connection, {"_NET_WM_NAME", "UTF8_STRING"});
+            m_netWmName = atoms[0];
+            m_utf8String = atoms[1];
+        }
+        return m_netWmName != XCB_ATOM_NONE && m_utf8String != XCB_ATOM_NONE;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    bool m_atomsAsked = false;
+    bool m_unflushed = false;
+};
+
+} // namespace
+
+std::unique_ptr<IWindowCaptions> MakeXcbWindowCaptions()
+{
+    return std::make_unique<XcbWindowCaptions>();
+}
+
+} // namespace platform
