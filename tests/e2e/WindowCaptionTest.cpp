@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QApplication>
 #include <QThread>
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -207,6 +209,69 @@ TEST_F(WindowCaptionTest, QtsTitleCatchesUpForAScreenReaderAndANewWindow)
     settle();
     expectTitle(QStringLiteral("[6s]  -  CPU Usage: 67 %"));
     EXPECT_EQ(m_form->windowTitle(), QStringLiteral("[6s]  -  CPU Usage: 67 %"));
+}
+
+// Property notices Qt's connection receives for one window, by atom.
+class PropertyNotices final : public QAbstractNativeEventFilter {
+public:
+    explicit PropertyNotices(xcb_window_t window) : m_window(window)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyNotices() override { qApp->removeNativeEventFilter(this); }
+    PropertyNotices(const PropertyNotices&) = delete;
+    PropertyNotices& operator=(const PropertyNotices&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* notice = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notice->window == m_window)
+                ++count[notice->atom];
+        }
+        return false;
+    }
+
+    std::map<xcb_atom_t, int> count;
+
+private:
+    xcb_window_t m_window;
+};
+
+std::uint32_t eventMask(xcb_window_t window)
+{
+    xcb_connection_t* c = qtConnection();
+    auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const std::uint32_t mask = reply ? reply->your_event_mask : 0;
+    std::free(reply);
+    return mask;
+}
+
+// Our own caption writes tell Qt nothing, and would wake both of its threads at every sample;
+// the window manager's changes (here another client's) still reach Qt, and Qt's selection is
+// as it was.
+TEST_F(WindowCaptionTest, OurCaptionWritesSendQtNoNoticesAnotherClientsChangesDo)
+{
+    const std::uint32_t before = eventMask(window());
+    ASSERT_TRUE(before & XCB_EVENT_MASK_PROPERTY_CHANGE) << "Qt watches its window's properties";
+    PropertyNotices notices(window());
+    m_form->SetCaption("[5s]  -  CPU Usage: 23 %");
+    m_form->SetCaption("[6s]  -  CPU Usage: 24 %");
+    settle();
+    ASSERT_EQ(m_counting.written, 2);
+    EXPECT_EQ(notices.count[XCB_ATOM_WM_NAME], 0);
+    EXPECT_EQ(notices.count[atom("_NET_WM_NAME")], 0);
+    EXPECT_EQ(eventMask(window()), before);
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    const char name[] = "another client's name";
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, window(), atom("_NET_WM_VISIBLE_NAME"),
+                        atom("UTF8_STRING"), 8, sizeof name - 1, name);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    xcb_disconnect(other);
+    settle();
+    EXPECT_EQ(notices.count[atom("_NET_WM_VISIBLE_NAME")], 1);
 }
 
 } // namespace
