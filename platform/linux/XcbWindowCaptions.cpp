@@ -34,8 +34,8 @@ public:
         if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
         m_connection = c;
-        // Left in xcb's buffer until the event loop is about to sleep: the caption goes up in
-        // the same write as the sample's drawing.
+        // Left in xcb's buffer, which Qt writes out as its event loop's pass ends, with the
+        // sample's drawing; at the latest before the loop sleeps.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 if (m_unflushed)
