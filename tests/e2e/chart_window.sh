@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The chart drawn on the X server against its image, on a display of its own with no window
-# manager (windows go where they are put): runs the test program given.
+# The chart drawn on the X server against its image, and captions written to it past Qt, on a
+# display of its own with no window manager (windows go where they are put): runs the test
+# program given.
 source "$(dirname "$0")/lib.sh"
 TEST=${1:?usage: chart_window.sh TEST_BINARY}
 
