@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers for this folder's calls to xcb: Qt's connection, replies freed when they go
-// out of scope, and atoms looked up by name.
+// out of scope, atoms looked up by name, and requests written out before the loop sleeps.
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QObject>
 
 #include <xcb/xcb.h>
 
@@ -51,5 +53,31 @@ inline xcb_atom_t internAtom(xcb_connection_t* c, std::string_view name)
 {
     return internAtoms(c, {name}).front();
 }
+
+// Requests left in xcb's buffer by a backend go out with the rest of the event loop's pass,
+// at the latest when the loop is about to sleep: one write for a whole tick.
+class FlushBeforeSleep final : public QObject {
+public:
+    explicit FlushBeforeSleep(xcb_connection_t* c) : m_connection(c)
+    {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { flush(); });
+    }
+
+    // Requests were left in the buffer.
+    void pending() { m_pending = true; }
+
+    void flush()
+    {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    bool m_pending = false;
+};
 
 } // namespace platform::xcb

@@ -2,7 +2,6 @@
 
 #include "Xcb.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QGuiApplication>
@@ -42,10 +41,7 @@ public:
         m_connection = c;
         m_maxRequestBytes = std::size_t {xcb_get_maximum_request_length(c)} * 4;
         qApp->installNativeEventFilter(this);
-        // Requests wait in xcb's buffer until the event loop is about to sleep: one write for
-        // a whole tick.
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { flush(); });
+        m_flush = std::make_unique<xcb::FlushBeforeSleep>(c);
     }
 
     ~XcbImageWindows() override
@@ -118,7 +114,7 @@ public:
                           static_cast<std::int16_t>(y), 0, t->depth,
                           static_cast<std::uint32_t>(bytes), data);
         }
-        m_unflushed = true;
+        m_flush->pending();
     }
 
     void move(QWidget& widget, const QRect& source, int dx, int dy) override
@@ -132,7 +128,7 @@ public:
             static_cast<std::int16_t>(source.top() + dy),
             static_cast<std::uint16_t>(source.width()),
             static_cast<std::uint16_t>(source.height()));
-        m_unflushed = true;
+        m_flush->pending();
     }
 
 protected:
@@ -260,7 +256,7 @@ private:
         }
         t.depth = geometry->depth;
         t.drawable = true;
-        m_unflushed = true;
+        m_flush->pending();
     }
 
     // Whether the visual takes the image's 0xffRRGGBB pixels unchanged: true colour,
@@ -284,21 +280,13 @@ private:
         return false;
     }
 
-    void flush()
-    {
-        if (!m_unflushed)
-            return;
-        m_unflushed = false;
-        xcb_flush(m_connection);
-    }
-
     xcb_connection_t* m_connection = nullptr;
     std::size_t m_maxRequestBytes = 0;
     std::vector<Tracked> m_tracked;
     xcb_gcontext_t m_gc = 0;
     std::uint8_t m_gcDepth = 0;
     std::vector<std::uint8_t> m_rows;
-    bool m_unflushed = false;
+    std::unique_ptr<xcb::FlushBeforeSleep> m_flush;
 };
 
 } // namespace

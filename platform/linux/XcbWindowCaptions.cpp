@@ -2,13 +2,13 @@
 
 #include "Xcb.h"
 
-#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -26,7 +26,7 @@ bool latin1String(const QString& text)
     return true;
 }
 
-class XcbWindowCaptions final : public QObject, public IWindowCaptions {
+class XcbWindowCaptions final : public IWindowCaptions {
 public:
     XcbWindowCaptions()
     {
@@ -34,14 +34,8 @@ public:
         if (!c || QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
         m_connection = c;
-        // Left in xcb's buffer, which Qt writes out as its event loop's pass ends, with the
-        // sample's drawing; at the latest before the loop sleeps.
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-                if (m_unflushed)
-                    xcb_flush(m_connection);
-                m_unflushed = false;
-            });
+        // The caption goes up with the sample's drawing.
+        m_flush = std::make_unique<xcb::FlushBeforeSleep>(c);
     }
 
     bool write(QWidget& window, const QString& caption) override
@@ -72,7 +66,7 @@ public:
                             latin1.constData());
         if (quiet != mask)
             xcb_change_window_attributes(m_connection, id, XCB_CW_EVENT_MASK, &mask);
-        m_unflushed = true;
+        m_flush->pending();
         return true;
     }
 
@@ -109,7 +103,7 @@ private:
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     bool m_atomsAsked = false;
-    bool m_unflushed = false;
+    std::unique_ptr<xcb::FlushBeforeSleep> m_flush;
 };
 
 } // namespace
