@@ -4,6 +4,7 @@
 // resized, and moved to a new window. Run on a real X display (chart_window.sh starts
 // Xvfb); the window's pixels are read back from the server.
 
+#include "XcbTestDisplay.h"
 #include "platform/base/Backend.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/ImageWindows.h"
@@ -27,17 +28,6 @@
 using namespace platform;
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-void roundTrip(xcb_connection_t* c)
-{
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
 
 // Counts what went to the server, so a test knows the server path was taken.
 class CountingImageWindows final : public IImageWindows {

@@ -3,6 +3,7 @@
 // catches up whenever Qt would otherwise be left with, or write, an old one. Run on a real X
 // display by chart_window.sh; the properties are read back from the server.
 
+#include "XcbTestDisplay.h"
 #include "platform/base/Backend.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/WindowCaptions.h"
@@ -26,12 +27,6 @@
 using namespace platform;
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(const char* name)
 {
@@ -117,8 +112,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::free(xcb_get_input_focus_reply(qtConnection(), xcb_get_input_focus(qtConnection()),
-                                                nullptr));
+            roundTrip(qtConnection());
             QThread::msleep(5);
         }
     }
@@ -268,7 +262,7 @@ TEST_F(WindowCaptionTest, OurCaptionWritesSendQtNoNoticesAnotherClientsChangesDo
     const char name[] = "another client's name";
     xcb_change_property(other, XCB_PROP_MODE_REPLACE, window(), atom("_NET_WM_VISIBLE_NAME"),
                         atom("UTF8_STRING"), 8, sizeof name - 1, name);
-    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    roundTrip(other);
     xcb_disconnect(other);
     settle();
     EXPECT_EQ(notices.count[atom("_NET_WM_VISIBLE_NAME")], 1);
