@@ -6,7 +6,7 @@
 # process's pid); start to registration, the programs in turn, every run printed.
 # -x: on an XEmbed tray: Xvfb, openbox, trayer and a private session bus with no watcher, as
 # a desktop with a stand-alone tray has; start to the icon reparented and mapped by the tray
-# (bench/tray_start_time), RUNS starts of one program, then of the other.
+# (bench/tray_start_time), the programs in turn, every run printed.
 #
 #   bench/start_time.sh [-x] [-n RUNS] [-b QUORVANE] [-B BUILD_DIR]
 set -uo pipefail
@@ -38,15 +38,24 @@ e2e_write_ini <<INI
 Frequency=3
 StartStats=0
 INI
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 if [ -n "$XEMBED" ]; then
     e2e_wm
     e2e_session_bus
     e2e_tray trayer
-    mq=$("$TIMER" "$RUNS" "$BIN" 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')
-    mn=$("$TIMER" "$RUNS" "$NAIVE" 500 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')
-    [ -n "$mq" ] && [ -n "$mn" ] || e2e_fail "no start timed: $(tail -n 3 "$E2E_TMP/start.log")"
+    # The programs in turn, as on the other host: a machine that slows down or speeds up
+    # during the runs weighs on both alike.
+    q=() n=()
+    for ((i = 1; i <= RUNS; ++i)); do
+        q+=("$("$TIMER" 1 "$BIN" 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
+        n+=("$("$TIMER" 1 "$NAIVE" 500 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
+        [ -n "${q[-1]}" ] && [ -n "${n[-1]}" ] ||
+            e2e_fail "no start timed: $(tail -n 3 "$E2E_TMP/start.log")"
+        echo "run $i: quorvane ${q[-1]} ms, naive Qt ${n[-1]} ms"
+    done
+    mq=$(printf '%s\n' "${q[@]}" | median) mn=$(printf '%s\n' "${n[@]}" | median)
     echo "start to icon docked in an XEmbed tray (median of $RUNS):" \
         "quorvane $mq ms, naive Qt $mn ms, ratio $(ratio "$mq" "$mn")"
     exit 0
@@ -82,7 +91,6 @@ start_time()
     done
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 q=() n=()
 for ((i = 1; i <= RUNS; ++i)); do
     q+=("$(start_time "$BIN")")

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,9 +110,15 @@ TApplication::TApplication(const std::string& programFileName)
         m_window->setAttribute(Qt::WA_DontShowOnScreen);
     m_activation = std::make_unique<ButtonActivation>(*this);
     m_window->installEventFilter(m_activation.get());
-    // A native window from the start, so that another instance's window search meets it.
+    // A native window, so that another instance's window search meets it; made in the event
+    // loop's first pass, after the tray icon: its round trips to the X server would delay the
+    // icon, and a second start ends on the instance guard alone. Stacked lowest, it is still
+    // the first of the program's windows that search finds, as when it was made first.
     m_window->setAttribute(Qt::WA_NativeWindow);
-    m_window->winId();
+    QTimer::singleShot(0, m_window.get(), [window = m_window.get()] {
+        window->winId();
+        window->lower();
+    });
     m_handle = handleForWidget(m_window.get());
 }
 

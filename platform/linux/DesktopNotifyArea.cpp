@@ -11,6 +11,7 @@
 #include "platform/forms/Menus.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -39,20 +40,33 @@ std::optional<TrayHosts> platformTrayHosts()
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return std::nullopt;
     // A connection of the area's own, made again when lost: a bus that ends and starts
-    // again is found again.
-    auto bus = std::make_shared<SessionBusLink>();
+    // again is found again. Made when first needed, after the icon is shown.
+    auto link = std::make_shared<std::unique_ptr<SessionBusLink>>();
+    auto bus = [link]() -> SessionBusLink& {
+        if (!*link)
+            *link = std::make_unique<SessionBusLink>();
+        return **link;
+    };
     TrayHosts hosts;
     // At start a live bus answers in well under a millisecond: taken at once, the icon comes
-    // with the main form, not after the other forms and the event loop's start. Later looks
-    // never wait.
+    // with the main form, not after the other forms and the event loop's start. That first
+    // question goes on Qt's shared connection, which Qt's own tray icon asks on too: one
+    // connection made before the icon instead of two. Later looks never wait.
     hosts.statusNotifier = [bus, first = true](TrayHosts::Answer answer) mutable {
-        bus->reconnect();
-        askStatusNotifierHost(bus->connection(), std::move(answer),
-                              first ? kStartAnswerWait : std::chrono::microseconds {});
-        first = false;
+        if (first) {
+            first = false;
+            const QDBusConnection shared = QDBusConnection::sessionBus();
+            if (shared.isConnected()) {
+                askStatusNotifierHost(shared, std::move(answer), kStartAnswerWait);
+                return;
+            }
+        }
+        SessionBusLink& own = bus();
+        own.reconnect();
+        askStatusNotifierHost(own.connection(), std::move(answer));
     };
     hosts.watchStatusNotifier = [bus](bool there, std::function<void()> changed) {
-        return watchStatusNotifierHost(bus->connection(), there, std::move(changed));
+        return watchStatusNotifierHost(bus().connection(), there, std::move(changed));
     };
     if (platform == QLatin1String("xcb")) {
         hosts.xembed = [](const TrayHosts::Answer& answer) { answer(xembedTrayPresent()); };

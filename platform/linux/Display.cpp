@@ -1,15 +1,15 @@
 #include "Display.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QStringList>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -64,14 +64,31 @@ bool compositorAnswers()
     return ok;
 }
 
-// Whether a Qt plugin of the kind (its folder) whose file name matches is installed.
-bool qtPluginInstalled(const QString& kind, const QString& file)
+// Whether a Qt plugin of the kind (its folder) whose file name matches the pattern is
+// installed. Read with the C library: it runs at every start, before Qt, and QDir's name
+// filter costs a regular expression.
+bool qtPluginInstalled(const char* kind, const char* pattern)
 {
-    QStringList dirs = qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts);
-    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    for (const QString& dir : dirs)
-        if (!QDir(dir + '/' + kind).entryList({file}, QDir::Files).isEmpty())
+    std::vector<std::string> dirs;
+    std::stringstream path(environment("QT_PLUGIN_PATH"));
+    for (std::string dir; std::getline(path, dir, ':');)
+        if (!dir.empty())
+            dirs.push_back(dir);
+    dirs.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    for (const std::string& dir : dirs) {
+        DIR* folder = opendir((dir + '/' + kind).c_str());
+        if (!folder)
+            continue;
+        bool found = false;
+        while (const dirent* entry = readdir(folder))
+            if (fnmatch(pattern, entry->d_name, 0) == 0 && entry->d_type != DT_DIR) {
+                found = true;
+                break;
+            }
+        closedir(folder);
+        if (found)
             return true;
+    }
     return false;
 }
 
@@ -110,7 +127,7 @@ std::string reason(const DisplayProbe& probe)
 bool gtkThemeMayLoad()
 {
     return environment("QT_QPA_PLATFORMTHEME").find("gtk") != std::string::npos ||
-           qtPluginInstalled(QStringLiteral("platformthemes"), QStringLiteral("libqgtk*.so"));
+           qtPluginInstalled("platformthemes", "libqgtk*.so");
 }
 
 } // namespace
@@ -120,9 +137,7 @@ DisplayProbe DisplayProbe::detect()
     DisplayProbe probe;
     probe.x11Opens = xServerAnswers();
     probe.waylandSocket = compositorAnswers();
-    probe.waylandPlugin =
-        probe.waylandSocket &&
-        qtPluginInstalled(QStringLiteral("platforms"), QStringLiteral("libqwayland*.so"));
+    probe.waylandPlugin = probe.waylandSocket && qtPluginInstalled("platforms", "libqwayland*.so");
     return probe;
 }
 

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace platform {
@@ -59,16 +58,19 @@ void askHost(const QDBusConnection& bus, std::function<void(HostAnswer)> answer,
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // A watcher the bus could start on demand is not there until something starts it.
     get.setAutoStartService(false);
-    const QDBusPendingCall pending = bus.asyncCall(get, kAnswerTimeoutMs);
     if (wait.count() > 0) {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (!pending.isFinished() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (pending.isFinished()) {
-            answer(heard(pending.reply()));
+        // Waited for as a call of that timeout: the reply wakes this thread at once. One that
+        // is not there in time is asked for again, with the full timeout.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        QDBusPendingCall quick = bus.asyncCall(get, static_cast<int>(ms));
+        quick.waitForFinished();
+        const HostAnswer said = heard(quick.reply());
+        if (said != HostAnswer::Silent) {
+            answer(said);
             return;
         }
     }
+    const QDBusPendingCall pending = bus.asyncCall(get, kAnswerTimeoutMs);
     // Parented, so that a call still out when the program ends goes with it.
     auto* call = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
     QObject::connect(call, &QDBusPendingCallWatcher::finished, call,

@@ -145,7 +145,20 @@ public:
         }
     }
 
-    void show() override { m_tray->show(); }
+    // WORKAROUND: Qt gives the icon's window the application's icon (every size of it, drawn
+    // and sent to the X server twice) before it asks the tray to dock it, half a millisecond
+    // that no tray shows. The application's icon is held aside while the window is made, and
+    // the window marked as having its own, so that the icon's coming back is not sent to it.
+    void show() override
+    {
+        const QIcon application = QApplication::windowIcon();
+        QApplication::setWindowIcon(QIcon());
+        m_tray->show();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QSystemTrayIconSys"))
+                widget->setAttribute(Qt::WA_SetWindowIcon);
+        QApplication::setWindowIcon(application);
+    }
     void setPicture(HICON icon) override { m_tray->setIcon(trayIcon(icon)); }
     void setText(const std::string& text) override
     {

@@ -372,6 +372,11 @@ e2e_tray_icon_window()
     return 1
 }
 
+# Whether a window carries the program's icon (_NET_WM_ICON, its 16 x 16 picture among them);
+# e2e_no_window_icon: whether it carries none.
+e2e_has_program_icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (16 x 16)'; }
+e2e_no_window_icon() { xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q 'not found'; }
+
 # Visible top-level client windows of a PID (those the window manager manages).
 e2e_app_windows()
 {

@@ -94,6 +94,13 @@ e2e_wait 5 default_place || e2e_fail "default geometry $(geometry "$STATS")"
 xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     e2e_fail "the statistics window itself has a task-bar entry"
 e2e_wait 5 one_button || e2e_fail "task-bar buttons while shown: '$(taskbar_buttons)'"
+# The button and the window show the program's icon; the tray icon's own window, which no
+# tray shows, carries none.
+for w in $(e2e_app_windows); do
+    e2e_has_program_icon "$w" || e2e_fail "no program icon on '$(e2e_window_title "$w")'"
+done
+ICON=$(e2e_wait_output 20 e2e_tray_icon_window) || e2e_fail "no tray icon"
+e2e_no_window_icon "$ICON" || e2e_fail "the tray icon's window carries a window icon"
 xprop -id "$STATS" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && e2e_fail "topmost without AlwaysOnTop"
 # The caption follows the load.
 T1=$(e2e_window_title "$STATS")

@@ -45,6 +45,9 @@ e2e_log "busy icon: $LEVEL"
 xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
 STATS=$(e2e_wait_output 10 e2e_stats_window) || e2e_fail "double-click opened no statistics window"
 e2e_log "statistics window $STATS: $(e2e_window_title "$STATS")"
+# The icon's window, made when the tray came, carries no window icon; the windows still do.
+e2e_no_window_icon "$ICON" || e2e_fail "the tray icon's window carries a window icon"
+e2e_has_program_icon "$STATS" || e2e_fail "the statistics window has no program icon"
 
 FIRST=$(date +%s%N)
 xdotool mousemove --window "$ICON" 11 11 click 3

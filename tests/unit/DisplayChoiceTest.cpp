@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string_view>
@@ -112,6 +114,49 @@ TEST(DisplaySetupEnvironment, AskedForTheGtkThemeQtKeepsGlibsLoop)
         EXPECT_EQ(std::getenv("QT_NO_GLIB"), nullptr);
     }
     unsetenv("QT_QPA_PLATFORMTHEME");
+}
+
+// Installed where Qt looks for plugins (QT_PLUGIN_PATH too), the GTK theme may load by itself:
+// glib's loop stays. Other themes, and a folder of that name, leave Qt its own loop.
+TEST(DisplaySetupEnvironment, AnInstalledGtkThemeKeepsGlibsLoop)
+{
+    char name[] = "quorvane";
+    char option[] = "-platform";
+    char platform[] = "offscreen";
+    char* argv[] = {name, option, platform};
+    if (!QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes"))
+             .entryList({QStringLiteral("libqgtk*.so")})
+             .isEmpty())
+        GTEST_SKIP() << "Qt's GTK theme is installed here";
+    unsetenv("QT_QPA_PLATFORMTHEME");
+    struct Theme {
+        const char* plugin;
+        bool folder;
+        bool keepsGlib;
+    };
+    for (const Theme& c :
+         {Theme {"libqgtk3.so", false, true}, Theme {"libqgtk2.so", false, true},
+          Theme {"libqxdgdesktopportal.so", false, false}, Theme {"libqgtk3.so", true, false}}) {
+        SCOPED_TRACE(c.plugin);
+        QTemporaryDir plugins;
+        ASSERT_TRUE(plugins.isValid());
+        ASSERT_TRUE(QDir(plugins.path()).mkpath(QStringLiteral("platformthemes")));
+        const QString path = plugins.path() + QStringLiteral("/platformthemes/") + c.plugin;
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        // The first entry of the path is empty, as a stray colon leaves it.
+        setenv("QT_PLUGIN_PATH", (":/nonexistent:" + plugins.path()).toLocal8Bit().constData(), 1);
+        unsetenv("QT_NO_GLIB");
+        {
+            platform::DisplaySetup setup(3, argv);
+            EXPECT_EQ(std::getenv("QT_NO_GLIB") == nullptr, c.keepsGlib);
+        }
+        unsetenv("QT_PLUGIN_PATH");
+    }
 }
 
 } // namespace
