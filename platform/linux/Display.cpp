@@ -65,8 +65,7 @@ bool compositorAnswers()
 }
 
 // Whether a Qt plugin of the kind (its folder) whose file name matches the pattern is
-// installed. Read with the C library: it runs at every start, before Qt, and QDir's name
-// filter costs a regular expression.
+// installed; read with the C library, as it runs at every start before Qt.
 bool qtPluginInstalled(const char* kind, const char* pattern)
 {
     std::vector<std::string> dirs;
