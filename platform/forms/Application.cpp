@@ -116,6 +116,9 @@ TApplication::TApplication(const std::string& programFileName)
     // the first of the program's windows that search finds, as when it was made first.
     m_window->setAttribute(Qt::WA_NativeWindow);
     QTimer::singleShot(0, m_window.get(), [window = m_window.get()] {
+        // Shown before (the statistics window open at start), it is the window manager's.
+        if (window->testAttribute(Qt::WA_WState_Created))
+            return;
         window->winId();
         window->lower();
     });
