@@ -32,6 +32,35 @@ proc_ticks()
     echo $((${12} + ${13}))
 }
 
+# CPU time of a process so far: "US TICKS TIDS", the scheduler's own count summed over its
+# live threads in µs, utime + stime in clock ticks (threads that ended included), and the
+# live threads' ids. The clock ticks are 10 ms: a quiet row spends a few of them in 15 s.
+proc_cpu()
+{
+    local t s us=0 tids=""
+    for t in /proc/"$1"/task/*; do
+        read -r s _ <"$t/schedstat" 2>/dev/null || continue
+        us=$((us + s / 1000)) tids+=",${t##*/}"
+    done
+    echo "$us $(proc_ticks "$1") ${tids:-,}"
+}
+
+# CPU time between two proc_cpu readings, in µs: the scheduler's count when every thread of
+# the first reading still lives at the second (one that started between counts from its
+# start), else the clock ticks.
+cpu_between() # "START" "END"
+{
+    local us0 ticks0 tids0 us1 ticks1 tids1 tid
+    read -r us0 ticks0 tids0 <<<"$1"
+    read -r us1 ticks1 tids1 <<<"$2"
+    # No thread's count readable (a kernel without them, a process gone): the clock ticks.
+    [ "$tids0" = , ] && tids0=",gone"
+    for tid in ${tids0//,/ }; do
+        [[ $tids1, == *",$tid,"* ]] || { echo $(((ticks1 - ticks0) * 1000000 / CLK_TCK)); return; }
+    done
+    echo $((us1 - us0))
+}
+
 # A load that changes every PERIOD ms: busy for a random part of each period, so that every
 # sample differs (a fixed pattern can settle in phase with the ticks). The busy part is a
 # background shell of its own, added to E2E_PIDS, so that the harness's end stops it.
@@ -186,20 +215,22 @@ measure_program()
         e2e_log "$name ended during warm-up, exit code $? (its output: $E2E_TMP/programs.log)"
         return 1
     fi
-    local a0 x0 h0 t0 e0=0 y0=0 b0=0 a1 x1 h1 t1 e1=0 y1=0 b1=0 p
-    a0=$(proc_ticks "$pid") x0=$(proc_ticks "$XVFB_PID")
-    h0=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID")))
-    [ -n "${BUS_PID:-}" ] && b0=$(proc_ticks "$BUS_PID")
-    for p in "${A11Y_PIDS[@]}"; do e0=$((e0 + $(proc_ticks "$p"))); done
+    # CPU in µs over the window: the program, the X server, the tray host and the window
+    # manager, the bus daemon, the accessibility processes.
+    local t0 y0=0 t1 y1=0 p da dx dh db=0 de=0
+    local -a before=() watched=("$pid" "$XVFB_PID" "$TRAY_PID" "$WM_PID" ${BUS_PID:+"$BUS_PID"} "${A11Y_PIDS[@]}")
+    for p in "${watched[@]}"; do before+=("$(proc_cpu "$p")"); done
     [ ${#A11Y_PIDS[@]} -gt 0 ] && y0=$(a11y_events)
     t0=$(date +%s%N)
     sleep "$DURATION"
-    a1=$(proc_ticks "$pid") x1=$(proc_ticks "$XVFB_PID")
-    h1=$(($(proc_ticks "$TRAY_PID") + $(proc_ticks "$WM_PID")))
-    [ -n "${BUS_PID:-}" ] && b1=$(proc_ticks "$BUS_PID")
-    for p in "${A11Y_PIDS[@]}"; do e1=$((e1 + $(proc_ticks "$p"))); done
+    local -a spent=()
+    for p in "${!watched[@]}"; do spent+=("$(cpu_between "${before[$p]}" "$(proc_cpu "${watched[$p]}")")"); done
     [ ${#A11Y_PIDS[@]} -gt 0 ] && y1=$(a11y_events)
     t1=$(date +%s%N)
+    da=${spent[0]} dx=${spent[1]} dh=$((spent[2] + spent[3]))
+    p=4
+    [ -n "${BUS_PID:-}" ] && { db=${spent[4]}; p=5; }
+    for ((; p < ${#spent[@]}; ++p)); do de=$((de + spent[p])); done
     if ! proc_alive "$pid"; then
         wait "$pid"
         e2e_log "$name ended during the measurement, exit code $?"
@@ -210,9 +241,9 @@ measure_program()
     rate=$(sample_rate "$pid")
     e2e_stop_pid "$pid"
     awk -v env="$MEASURE_ENV" -v n="$name" -v a="$asked" -v rep="$repeat" -v r="$rate" \
-        -v hz="$CLK_TCK" -v m="$mem" -v a11y=${#A11Y_PIDS[@]} -v bus="${BUS_PID:-}" \
-        -v da=$((a1 - a0)) -v dx=$((x1 - x0)) -v dh=$((h1 - h0)) -v db=$((b1 - b0)) \
-        -v de=$((e1 - e0)) -v dy=$((y1 - y0)) -v ns=$((t1 - t0)) 'BEGIN {
+        -v hz=1000000 -v m="$mem" -v a11y=${#A11Y_PIDS[@]} -v bus="${BUS_PID:-}" \
+        -v da="$da" -v dx="$dx" -v dh="$dh" -v db="$db" \
+        -v de="$de" -v dy=$((y1 - y0)) -v ns=$((t1 - t0)) 'BEGIN {
         wall = ns / 1e9; split(m, mm, " ")
         printf "%s|%s|%s|%s|%.2f|%.3f|%.3f|%.3f|%d|%d|%d", env, n, a, rep, r, 100 * da / hz / wall,
             100 * dx / hz / wall, 100 * dh / hz / wall, mm[1], mm[2], mm[3]
