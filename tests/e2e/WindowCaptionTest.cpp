@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QThread>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -242,10 +244,20 @@ std::uint32_t eventMask(xcb_window_t window)
     return mask;
 }
 
-// Our own caption writes tell Qt nothing, and would wake both of its threads at every sample;
-// the window manager's changes (here another client's) still reach Qt, and Qt's selection is
-// as it was.
-TEST_F(WindowCaptionTest, OurCaptionWritesSendQtNoNoticesAnotherClientsChangesDo)
+// Sets a property of the window from a connection of its own, as the window manager would.
+void setFromOutside(xcb_connection_t* other, xcb_window_t window, xcb_atom_t property,
+                    xcb_atom_t type, const std::vector<std::uint32_t>& values)
+{
+    xcb_change_property(other, XCB_PROP_MODE_REPLACE, window, property, type, 32,
+                        static_cast<std::uint32_t>(values.size()), values.data());
+}
+
+// Retitled at every sample, a shown window has its property notices off: our writes, and the
+// window manager's answers to them, wake neither of Qt's threads. What Qt watched them for
+// still reaches it with the structure events: the window maximized (here by another client
+// standing in for the window manager: the state set, the window resized) and minimized (the
+// state set, the window unmapped). Unmapped, the window has Qt's selection back.
+TEST_F(WindowCaptionTest, ShownWindowsNoticesAreOffAndTheWindowManagersStatesStillReachQt)
 {
     const std::uint32_t before = eventMask(window());
     ASSERT_TRUE(before & XCB_EVENT_MASK_PROPERTY_CHANGE) << "Qt watches its window's properties";
@@ -256,16 +268,37 @@ TEST_F(WindowCaptionTest, OurCaptionWritesSendQtNoNoticesAnotherClientsChangesDo
     ASSERT_EQ(m_counting.written, 2);
     EXPECT_EQ(notices.count[XCB_ATOM_WM_NAME], 0);
     EXPECT_EQ(notices.count[atom("_NET_WM_NAME")], 0);
-    EXPECT_EQ(eventMask(window()), before);
+    EXPECT_EQ(eventMask(window()), before & ~std::uint32_t {XCB_EVENT_MASK_PROPERTY_CHANGE});
 
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    const char name[] = "another client's name";
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const char name[] = "the window manager's visible name";
     xcb_change_property(other, XCB_PROP_MODE_REPLACE, window(), atom("_NET_WM_VISIBLE_NAME"),
                         atom("UTF8_STRING"), 8, sizeof name - 1, name);
     roundTrip(other);
-    xcb_disconnect(other);
     settle();
-    EXPECT_EQ(notices.count[atom("_NET_WM_VISIBLE_NAME")], 1);
+    EXPECT_EQ(notices.count[atom("_NET_WM_VISIBLE_NAME")], 0);
+
+    QWindow* shown = m_form->windowHandle();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->windowStates(), Qt::WindowNoState);
+    setFromOutside(other, window(), atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
+                   {atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ")});
+    const std::uint32_t size[] = {600, 400};
+    xcb_configure_window(other, window(), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    roundTrip(other);
+    settle();
+    EXPECT_EQ(shown->windowStates(), Qt::WindowMaximized);
+
+    setFromOutside(other, window(), atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
+                   {atom("_NET_WM_STATE_HIDDEN")});
+    setFromOutside(other, window(), atom("WM_STATE"), atom("WM_STATE"), {3 /* iconic */, 0});
+    xcb_unmap_window(other, window());
+    roundTrip(other);
+    settle();
+    EXPECT_EQ(shown->windowStates(), Qt::WindowMinimized);
+    EXPECT_EQ(eventMask(window()), before);
+    xcb_disconnect(other);
 }
 
 } // namespace
