@@ -61,6 +61,24 @@ cpu_between() # "START" "END"
     echo $((us1 - us0))
 }
 
+# The middle of the numbers on standard input (the lower of the two middle ones); nothing
+# when there are none.
+median() { grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
+# Start to the icon docked in a running XEmbed tray, Quorvane and the plain Qt program in
+# turn (a machine that slows down or speeds up meanwhile weighs on both alike), timed by
+# TIMER (bench/tray_start_time). One line per run: "QUORVANE_MS|NAIVE_MS", a side empty
+# where no start was timed; TIMER's messages go to LOG.
+alternate_xembed_starts() # TIMER RUNS QUORVANE NAIVE LOG
+{
+    local timer=$1 runs=$2 bin=$3 naive=$4 log=$5 i q n
+    for ((i = 1; i <= runs; ++i)); do
+        q=$("$timer" 1 "$bin" 2>>"$log" | awk '/median/{print $2}')
+        n=$("$timer" 1 "$naive" 500 2>>"$log" | awk '/median/{print $2}')
+        echo "$q|$n"
+    done
+}
+
 # A load that changes every PERIOD ms: busy for a random part of each period, so that every
 # sample differs (a fixed pattern can settle in phase with the ticks). The busy part is a
 # background shell of its own, added to E2E_PIDS, so that the harness's end stops it.

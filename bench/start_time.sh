@@ -25,6 +25,7 @@ WATCHER="$BUILD/tests/e2e/quorvane_sni_watcher"
 TIMER="$BUILD/bench/tray_start_time"
 E2E_LIMIT=$((RUNS * 2 * 30 + 120))
 source "$ROOT/tests/e2e/lib.sh"
+source "$HERE/measure.sh"
 e2e_init
 # Each host needs its own helper: the timer watches the tray, the watcher logs registrations.
 HELPER=$WATCHER
@@ -38,23 +39,19 @@ e2e_write_ini <<INI
 Frequency=3
 StartStats=0
 INI
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 if [ -n "$XEMBED" ]; then
     e2e_wm
     e2e_session_bus
     e2e_tray trayer
-    # The programs in turn, as on the other host: a machine that slows down or speeds up
-    # during the runs weighs on both alike.
-    q=() n=()
-    for ((i = 1; i <= RUNS; ++i)); do
-        q+=("$("$TIMER" 1 "$BIN" 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
-        n+=("$("$TIMER" 1 "$NAIVE" 500 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
-        [ -n "${q[-1]}" ] && [ -n "${n[-1]}" ] ||
-            e2e_fail "no start timed: $(tail -n 3 "$E2E_TMP/start.log")"
-        echo "run $i: quorvane ${q[-1]} ms, naive Qt ${n[-1]} ms"
-    done
+    # The programs in turn, as on the other host.
+    q=() n=() i=0
+    while IFS='|' read -r tq tn; do
+        [ -n "$tq" ] && [ -n "$tn" ] || e2e_fail "no start timed: $(tail -n 3 "$E2E_TMP/start.log")"
+        q+=("$tq") n+=("$tn")
+        echo "run $((++i)): quorvane $tq ms, naive Qt $tn ms"
+    done < <(alternate_xembed_starts "$TIMER" "$RUNS" "$BIN" "$NAIVE" "$E2E_TMP/start.log")
     mq=$(printf '%s\n' "${q[@]}" | median) mn=$(printf '%s\n' "${n[@]}" | median)
     echo "start to icon docked in an XEmbed tray (median of $RUNS):" \
         "quorvane $mq ms, naive Qt $mn ms, ratio $(ratio "$mq" "$mn")"

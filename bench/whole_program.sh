@@ -207,19 +207,14 @@ for ((rep = 1; rep <= REPEATS; rep++)); do
     done
 done
 
-# Start to tray icon shown (median of 7), the programs in turn: a machine that slows down or
-# speeds up meanwhile weighs on both alike.
+# Start to tray icon shown (median of 7), the programs in turn.
 START_Q="" START_N=""
 if [ -z "$SKIP_START" ]; then
     rm -rf "$XDG_CONFIG_HOME" && mkdir -p "$XDG_CONFIG_HOME"
     quorvane_ini 3 0
-    starts_q=() starts_n=()
-    for _ in 1 2 3 4 5 6 7; do
-        starts_q+=("$("$START_TIMER" 1 "$BIN" 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
-        starts_n+=("$("$START_TIMER" 1 "$NAIVE" 500 2>>"$E2E_TMP/start.log" | awk '/median/{print $2}')")
-    done
-    middle() { printf '%s\n' "$@" | grep . | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
-    START_Q=$(middle "${starts_q[@]}") START_N=$(middle "${starts_n[@]}")
+    alternate_xembed_starts "$START_TIMER" 7 "$BIN" "$NAIVE" "$E2E_TMP/start.log" >"$E2E_TMP/starts"
+    START_Q=$(cut -d'|' -f1 "$E2E_TMP/starts" | median)
+    START_N=$(cut -d'|' -f2 "$E2E_TMP/starts" | median)
     START_Q=${START_Q:-?} START_N=${START_N:-?}
 fi
 
