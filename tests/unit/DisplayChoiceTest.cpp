@@ -62,6 +62,14 @@ TEST(DisplayChoiceMessage, NamesTheMissingWaylandPlugin)
     EXPECT_NE(ChooseDisplay("", {false, false, false}).problem.find("DISPLAY"), std::string::npos);
 }
 
+// Whether Qt's GTK platform theme is installed in Qt's own plugin folder on this machine.
+bool gtkThemeInstalledHere()
+{
+    return !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes"))
+                .entryList({QStringLiteral("libqgtk*.so")})
+                .isEmpty();
+}
+
 // What Qt is started with: no shared-memory images (their repaints wait for a round trip to
 // the X server) and its own event loop instead of glib's (which costs a third more per
 // sample); programs started from this one get the environment as it was, and a user's own
@@ -74,10 +82,7 @@ TEST(DisplaySetupEnvironment, QtStartsWithItsSettingsAndTheEnvironmentIsPutBack)
     char* argv[] = {name, option, platform};
     unsetenv("QT_QPA_PLATFORMTHEME");
     // Installed, the GTK theme may load by itself and glib's loop stays (below).
-    const bool gtkTheme =
-        !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes"))
-             .entryList({QStringLiteral("libqgtk*.so")})
-             .isEmpty();
+    const bool gtkTheme = gtkThemeInstalledHere();
     for (const char* variable : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
         SCOPED_TRACE(variable);
         if (gtkTheme && std::string_view(variable) == "QT_NO_GLIB")
@@ -124,9 +129,7 @@ TEST(DisplaySetupEnvironment, AnInstalledGtkThemeKeepsGlibsLoop)
     char option[] = "-platform";
     char platform[] = "offscreen";
     char* argv[] = {name, option, platform};
-    if (!QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes"))
-             .entryList({QStringLiteral("libqgtk*.so")})
-             .isEmpty())
+    if (gtkThemeInstalledHere())
         GTEST_SKIP() << "Qt's GTK theme is installed here";
     unsetenv("QT_QPA_PLATFORMTHEME");
     struct Theme {
