@@ -26,7 +26,7 @@ int RunQuorvane(int argc, char** argv)
         return 1;
     }
     QApplication qtApp(argc, argv);
-    display.restoreEnvironment();
+    display.qtStarted();
     QApplication::setQuitOnLastWindowClosed(false);
     // Wayland's app id: the installed desktop file, for the windows' name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));

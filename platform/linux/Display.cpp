@@ -26,15 +26,14 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-bool xServerAnswers()
+X11Connection xServerAnswers()
 {
     if (environment("DISPLAY").empty())
-        return false;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = connection && xcb_connection_has_error(connection) == 0;
-    if (connection)
-        xcb_disconnect(connection);
-    return ok;
+        return nullptr;
+    X11Connection connection(xcb_connect(nullptr, nullptr));
+    if (connection && xcb_connection_has_error(connection.get()) != 0)
+        connection.reset();
+    return connection;
 }
 
 bool compositorAnswers()
@@ -131,10 +130,16 @@ bool gtkThemeMayLoad()
 
 } // namespace
 
-DisplayProbe DisplayProbe::detect()
+void X11Disconnect::operator()(xcb_connection_t* connection) const
+{
+    xcb_disconnect(connection);
+}
+
+DisplayProbe DisplayProbe::detect(X11Connection& x11)
 {
     DisplayProbe probe;
-    probe.x11Opens = xServerAnswers();
+    x11 = xServerAnswers();
+    probe.x11Opens = x11 != nullptr;
     probe.waylandSocket = compositorAnswers();
     probe.waylandPlugin = probe.waylandSocket && qtPluginInstalled("platforms", "libqwayland*.so");
     return probe;
@@ -187,7 +192,7 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return; // the user chose on the command line
     const DisplayChoice choice =
-        ChooseDisplay(environment("QT_QPA_PLATFORM"), DisplayProbe::detect());
+        ChooseDisplay(environment("QT_QPA_PLATFORM"), DisplayProbe::detect(m_x11Probe));
     m_problem = choice.problem;
     if (m_problem.empty() && !choice.platforms.empty()) {
         setenv("QT_QPA_PLATFORM", choice.platforms.c_str(), 1);
@@ -195,7 +200,7 @@ DisplaySetup::DisplaySetup(int argc, char** argv)
     }
 }
 
-DisplaySetup::~DisplaySetup() { restoreEnvironment(); }
+DisplaySetup::~DisplaySetup() { qtStarted(); }
 
 void DisplaySetup::setForQt(const char* name)
 {
@@ -206,8 +211,9 @@ void DisplaySetup::setForQt(const char* name)
     m_setVariables.push_back(name);
 }
 
-void DisplaySetup::restoreEnvironment()
+void DisplaySetup::qtStarted()
 {
+    m_x11Probe.reset();
     if (m_setPlatform)
         unsetenv("QT_QPA_PLATFORM");
     m_setPlatform = false;

@@ -4,10 +4,18 @@
 // native Wayland otherwise, and a clear reason instead of Qt's abort when neither can be
 // opened. Pixel-drawn windows scale by whole factors only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace platform {
+
+struct X11Disconnect {
+    void operator()(xcb_connection_t* connection) const;
+};
+using X11Connection = std::unique_ptr<xcb_connection_t, X11Disconnect>;
 
 // What the machine offers, found by DisplayProbe::detect or given by a test.
 struct DisplayProbe {
@@ -16,7 +24,10 @@ struct DisplayProbe {
         false; // a compositor answers on WAYLAND_DISPLAY (or WAYLAND_SOCKET is set)
     bool waylandPlugin = false; // Qt's Wayland platform plugin is installed
 
-    static DisplayProbe detect();
+    // `x11` gets the connection the X server answered on. It is to be kept open until Qt
+    // has its own: a server whose last client leaves resets, and drops a connection that
+    // comes in the meantime (Qt then aborts).
+    static DisplayProbe detect(X11Connection& x11);
 };
 
 struct DisplayChoice {
@@ -29,8 +40,9 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(const std::string& requested, const DisplayProbe& probe);
 
 // Prepares Qt's display before the QApplication is created (the platform, X11 images copied
-// without shared memory, Qt's own event loop); on its way out (after the QApplication exists) it
-// puts the environment back, so programs started from this one make their own choice.
+// without shared memory, Qt's own event loop); once the QApplication exists it puts the
+// environment back, so programs started from this one make their own choice, and closes
+// the X connection it checked the display with.
 
 class DisplaySetup final {
 public:
@@ -41,8 +53,8 @@ public:
 
     // Empty when a display can be opened; else one line saying why not.
     const std::string& problem() const { return m_problem; }
-    // Call once the QApplication exists.
-    void restoreEnvironment();
+    // Call once the QApplication exists (else the destructor does it).
+    void qtStarted();
 
 private:
     // Sets the variable to 1 for Qt unless the user has set it.
@@ -51,6 +63,7 @@ private:
     std::string m_problem;
     bool m_setPlatform = false;
     std::vector<const char*> m_setVariables;
+    X11Connection m_x11Probe;
 };
 
 } // namespace platform

@@ -63,3 +63,45 @@ kill -0 "$APP_PID" 2>/dev/null || e2e_fail "the program ended: $(cat "$E2E_TMP/a
 # is missing); X11 must be the first choice.
 grep -i wayland "$E2E_TMP/app.log" >/dev/null && e2e_fail "Wayland was tried before X11: $(cat "$E2E_TMP/app.log")"
 e2e_log "runs on X11 with a Wayland display present"
+
+# 4. An X server that resets when its last client leaves, with the program its only client
+# (a bare xinit or xvfb-run session). The display check before Qt must not be that last
+# client: if it leaves before Qt's connection comes, the server resets and drops Qt's, and
+# Qt aborts. The server and the program share one core with busy loops, so that the server
+# is slow to take the check's leaving and a Qt connection would meet the reset. No X client
+# of the test's own runs while the program starts: its leaving would start a reset too.
+# Each start gets a new server: the last one resets when the program ends.
+shown_window_of() { # PID: a mapped top-level window of the process (no window manager here)
+    local w
+    for w in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+        [ "$(e2e_window_pid "$w")" = "$1" ] || continue
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+e2e_stop_pid "$APP_PID"
+core=$("$E2E_PYTHON" -c 'import os; print(max(os.sched_getaffinity(0)))')
+busy=()
+for _ in 1 2 3; do
+    taskset -c "$core" sh -c 'while :; do :; done' &
+    busy+=($!)
+    E2E_PIDS+=($!)
+done
+for start in 1 2 3; do
+    e2e_xvfb 1024x768x24 resets
+    taskset -pc "$core" "$E2E_XVFB_PID" >/dev/null
+    : >"$E2E_TMP/alone.log"
+    taskset -c "$core" "$QUORVANE" >>"$E2E_TMP/alone.log" 2>&1 &
+    pid=$!
+    E2E_PIDS+=($pid)
+    # Qt's abort comes within a second of the start; a program that lives on has started.
+    e2e_wait 3 e2e_ended "$pid" &&
+        e2e_fail "start $start as the server's only client: the program ended: $(cat "$E2E_TMP/alone.log")"
+    # Now a client of the test may come and go: the program holds the server.
+    e2e_wait 15 shown_window_of "$pid" ||
+        e2e_fail "start $start as the server's only client: no window shown"
+    e2e_stop_pid "$pid"
+    e2e_stop_pid "$E2E_XVFB_PID"
+done
+for pid in "${busy[@]}"; do e2e_stop_pid "$pid"; done
+e2e_log "started three times as the only client of a server that resets"

@@ -172,18 +172,25 @@ e2e_box_text()
 }
 
 # Starts Xvfb and sets DISPLAY; E2E_XVFB_PID is the server's PID (its memory can be read).
+# With "resets" as the second argument the server resets when its last client leaves, as
+# in a bare xinit or xvfb-run session, and no client is made here: xdpyinfo's leaving would
+# start a reset.
 e2e_xvfb()
 {
-    local screen=${1:-1024x768x24}
-    local fdfile="$E2E_TMP/display"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" \
-        >"$E2E_TMP/xvfb.log" 2>&1 &
+    local screen=${1:-1024x768x24} resets=${2:-}
+    local fdfile="$E2E_TMP/display" noreset=-noreset
+    [ "$resets" = resets ] && noreset=
+    # Gone first: a server started before in this test left its number there.
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp $noreset 3>"$fdfile" \
+        >>"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
     E2E_PIDS+=($!)
+    # The number is written once the server takes connections.
     e2e_wait 20 test -s "$fdfile" || e2e_fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$fdfile")"
-    e2e_wait 20 xdpyinfo || e2e_fail "display $DISPLAY not answering"
-    e2e_log "Xvfb on $DISPLAY ($screen)"
+    [ -n "$noreset" ] && { e2e_wait 20 xdpyinfo || e2e_fail "display $DISPLAY not answering"; }
+    e2e_log "Xvfb on $DISPLAY ($screen${resets:+, resets when its last client leaves})"
 }
 
 e2e_wm()

@@ -65,7 +65,6 @@ e2e_init
 for case in "120 1" "192 2"; do
     read -r dpi f <<<"$case"
     printf '[Settings]\nStartStats=1\nBackgroundColor=0\nForegroundColor=10\n' | e2e_write_ini
-    rm -f "$E2E_TMP/display" # the previous server's number
     e2e_xvfb 1024x768x24
     echo "Xft.dpi: $dpi" | xrdb -merge
     e2e_wm

@@ -92,14 +92,14 @@ TEST(DisplaySetupEnvironment, QtStartsWithItsSettingsAndTheEnvironmentIsPutBack)
             platform::DisplaySetup setup(3, argv);
             ASSERT_NE(std::getenv(variable), nullptr);
             EXPECT_STREQ(std::getenv(variable), "1");
-            setup.restoreEnvironment();
+            setup.qtStarted();
             EXPECT_EQ(std::getenv(variable), nullptr);
         }
         EXPECT_EQ(std::getenv(variable), nullptr);
         setenv(variable, "", 1);
         {
             platform::DisplaySetup setup(3, argv);
-            setup.restoreEnvironment();
+            setup.qtStarted();
         }
         ASSERT_NE(std::getenv(variable), nullptr);
         EXPECT_STREQ(std::getenv(variable), "");
