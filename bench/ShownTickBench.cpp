@@ -11,13 +11,17 @@
 #include "app/Startup.h"
 #include "floor/FloorMeter.h"
 #include "platform/api/NotifyArea.h"
+#include "platform/base/Backend.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/ExtCtrls.h"
+#include "platform/forms/ImageWindows.h"
 #include "platform/linux/Display.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
@@ -73,6 +77,27 @@ long chartDifference(xcb_connection_t* connection)
     return differ;
 }
 
+// Until the chart is drawn on the server and shows its image, with a pause between passes.
+// Qt's event thread reads the server's events and hands them to the main thread. On a
+// busy machine a loop of round trips without a pause was seen to go a whole run without
+// them: the window's map, layout and exposure reached Qt only after the measurement, the
+// ticks measured were Qt's drawing into a window not yet shown, and the window was still
+// black at the end. A user's program sleeps between samples.
+bool chartInView(xcb_connection_t* connection)
+{
+    IImageWindows* server = Backend<IImageWindows>::installed();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QCoreApplication::processEvents();
+        roundTrip(connection);
+        if (server && server->ready(*Form2->Image1) && chartDifference(connection) == 0)
+            return true;
+        QThread::msleep(2);
+    } while (clock.elapsed() < 10000);
+    return false;
+}
+
 void BM_FloorTick(benchmark::State& state)
 {
     floor_meter::FloorMeter meter;
@@ -104,9 +129,12 @@ void BM_ShownTick(benchmark::State& state)
     CreateProgramForms(*app);
     Form1->Timer1->SetEnabled(false);
     Form2->Show();
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        roundTrip(x11->connection());
+    if (!chartInView(x11->connection())) {
+        g_chartDiffer = chartDifference(x11->connection());
+        state.SkipWithError("the chart was not drawn on the server within 10 s");
+        app.reset();
+        Application = nullptr;
+        return;
     }
     for (auto _ : state) {
         Form1->Timer1Timer(Form1->Timer1.get());
@@ -141,7 +169,7 @@ int main(int argc, char** argv)
     // Qt's display set up as the program sets it up.
     DisplaySetup display(argc, argv);
     QApplication qtApp(argc, argv);
-    display.restoreEnvironment();
+    display.qtStarted();
     BenchTimes times;
     times.run(argc, argv);
     const double floor = times.cpuTimes["BM_FloorTick"];
