@@ -2,8 +2,9 @@
 // Drawing an image control straight on its own window of the display server: a move of
 // shown pixels becomes a copy on the server, changed pixels go up from the control's image,
 // and nothing passes through Qt's backing store, so a tick does not flush the whole picture.
-// Optional: with none installed (the tests, and where the display is not X11) TImage paints
-// through Qt as every other widget does.
+// The XEmbed tray icon's pictures go up the same way. Optional: with none installed (the
+// tests, and where the display is not X11) TImage paints through Qt as every other widget
+// does.
 
 #include <QImage>
 #include <QRect>
@@ -17,11 +18,12 @@ class IImageWindows {
 public:
     virtual ~IImageWindows() = default;
 
-    // Whether images on this display get windows of their own; asked once per control.
+    // Whether images on this display get windows of their own; asked once per widget.
     virtual bool available() = 0;
-    // From the control's construction to its destruction. `repaint` is called when the
-    // window's pixels can no longer be trusted (exposed, or moves lost pixels under another
-    // window): the control then repaints through Qt from its image.
+    // From the widget's construction (or before its window is first shown) to its
+    // destruction. `repaint` is called when the window's pixels can no longer be trusted
+    // (exposed, or moves lost pixels under another window): the widget then repaints
+    // through Qt.
     virtual void track(QWidget& widget, std::function<void()> repaint) = 0;
     virtual void untrack(QWidget& widget) = 0;
     // Whether the calls below may draw now: the control is shown, its window known and

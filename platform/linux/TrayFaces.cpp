@@ -4,7 +4,9 @@
 #include "SniItem.h"
 #include "platform/api/Resources.h"
 #include "platform/api/Windows.h"
+#include "platform/base/Backend.h"
 #include "platform/forms/IconEngine.h"
+#include "platform/forms/ImageWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -114,6 +117,24 @@ private:
     std::function<void()> m_context;
 };
 
+// Qt's widget for the tray icon, each time its window is made (at the first show, and again
+// when a tray comes back), before Qt asks the tray to dock it.
+class IconWindowMade final : public QObject {
+public:
+    explicit IconWindowMade(std::function<void(QWidget*)> made) : m_made(std::move(made)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange && watched->isWidgetType() &&
+            watched->inherits("QSystemTrayIconSys"))
+            m_made(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_made;
+};
+
 class XembedFace final : public TrayFace {
 public:
     explicit XembedFace(TrayClicked clicked)
@@ -134,11 +155,15 @@ public:
         // The icon's own widget is Qt's, made again when a tray comes back: watched through
         // the application.
         qApp->installEventFilter(&m_rightDoubleClick);
+        qApp->installEventFilter(&m_windowMade);
     }
 
     ~XembedFace() override
     {
         qApp->removeEventFilter(&m_rightDoubleClick);
+        qApp->removeEventFilter(&m_windowMade);
+        if (m_widget && m_server && Backend<IImageWindows>::installed() == m_server)
+            m_server->untrack(*m_widget);
         if (m_tray) {
             m_tray->hide();
             delete m_tray.data();
@@ -154,12 +179,39 @@ public:
         const QIcon application = QApplication::windowIcon();
         QApplication::setWindowIcon(QIcon());
         m_tray->show();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QSystemTrayIconSys"))
-                widget->setAttribute(Qt::WA_SetWindowIcon);
+        if (QWidget* widget = iconWidget())
+            widget->setAttribute(Qt::WA_SetWindowIcon);
         QApplication::setWindowIcon(application);
     }
-    void setPicture(HICON icon) override { m_tray->setIcon(trayIcon(icon)); }
+
+    // Qt repaints the icon's window through its backing store after a posted update: a pass
+    // of the event loop, a paint and a flush of their own at each change of picture. Where
+    // the window is wholly in view, the picture goes straight to it instead, in the tick's
+    // flush. Each picture is painted once per window by Qt's own paint code (the widget
+    // grabbed, background and all) and kept; Qt's icon still follows, without its repaint,
+    // so that Qt paints the current picture when the window is exposed or resized.
+    void setPicture(HICON icon) override
+    {
+        const QIcon picture = trayIcon(icon);
+        QWidget* widget = iconWidget();
+        if (!widget || !m_server || !m_server->ready(*widget)) {
+            m_tray->setIcon(picture);
+            return;
+        }
+        // WORKAROUND: no other way to give Qt the icon without its repaint.
+        widget->setAttribute(Qt::WA_UpdatesDisabled);
+        m_tray->setIcon(picture);
+        widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (widget->internalWinId() != m_paintedFor || widget->size() != m_paintedSize) {
+            m_painted.clear();
+            m_paintedFor = widget->internalWinId();
+            m_paintedSize = widget->size();
+        }
+        QImage& painted = m_painted[icon];
+        if (painted.isNull())
+            painted = widget->grab().toImage();
+        m_server->put(*widget, painted, painted.rect() & widget->rect());
+    }
     void setText(const std::string& text) override
     {
         m_tray->setToolTip(QString::fromLocal8Bit(text.c_str()));
@@ -168,8 +220,50 @@ public:
     void setMenu(QMenu*) override {}
 
 private:
+    QWidget* iconWidget()
+    {
+        if (!m_widget)
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->inherits("QSystemTrayIconSys"))
+                    adopt(widget);
+        return m_widget;
+    }
+
+    // Tracked for pictures put straight on its window, from before the window is docked: the
+    // server's notice that the window is in view comes with its first map.
+    void adopt(QWidget* widget)
+    {
+        if (m_widget == widget)
+            return;
+        if (m_widget)
+            forget(m_widget);
+        m_widget = widget;
+        m_server = Backend<IImageWindows>::installed();
+        if (m_server && !m_server->available())
+            m_server = nullptr;
+        if (!m_server)
+            return;
+        m_server->track(*widget, [widget] { widget->update(); });
+        QObject::connect(widget, &QObject::destroyed, m_tray,
+                         [this, widget] { forget(widget); });
+    }
+
+    void forget(QWidget* widget)
+    {
+        if (m_server && Backend<IImageWindows>::installed() == m_server)
+            m_server->untrack(*widget);
+        m_painted.clear();
+        m_paintedFor = 0;
+    }
+
     QPointer<QSystemTrayIcon> m_tray;
     RightDoubleClick m_rightDoubleClick;
+    IconWindowMade m_windowMade {[this](QWidget* widget) { adopt(widget); }};
+    QPointer<QWidget> m_widget;
+    IImageWindows* m_server = nullptr;
+    std::map<HICON, QImage> m_painted;
+    WId m_paintedFor = 0;
+    QSize m_paintedSize;
 };
 
 } // namespace
