@@ -26,8 +26,12 @@ public:
     // through Qt.
     virtual void track(QWidget& widget, std::function<void()> repaint) = 0;
     virtual void untrack(QWidget& widget) = 0;
-    // Whether the calls below may draw now: the control is shown, its window known and
-    // wholly in view, one image pixel to a pixel. Otherwise the control draws through Qt.
+    // Whether put() may draw now: the widget is shown, its window known, one image pixel to
+    // a pixel. What it puts where the window is out of view is asked for again, through
+    // `repaint`, once the window comes into view.
+    virtual bool drawable(QWidget& widget) = 0;
+    // Whether the calls below may draw now: drawable, and the window wholly in view, which a
+    // move needs. Otherwise the control draws through Qt.
     virtual bool ready(QWidget& widget) = 0;
     // Puts `rect` of `image` (inside both the image and the control) at the same place.
     virtual void put(QWidget& widget, const QImage& image, const QRect& rect) = 0;

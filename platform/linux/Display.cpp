@@ -130,10 +130,7 @@ bool gtkThemeMayLoad()
 
 } // namespace
 
-void X11Disconnect::operator()(xcb_connection_t* connection) const
-{
-    xcb_disconnect(connection);
-}
+void X11Disconnect::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 
 DisplayProbe DisplayProbe::detect(X11Connection& x11)
 {

@@ -117,24 +117,6 @@ private:
     std::function<void()> m_context;
 };
 
-// Qt's widget for the tray icon, each time its window is made (at the first show, and again
-// when a tray comes back), before Qt asks the tray to dock it.
-class IconWindowMade final : public QObject {
-public:
-    explicit IconWindowMade(std::function<void(QWidget*)> made) : m_made(std::move(made)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::WinIdChange && watched->isWidgetType() &&
-            watched->inherits("QSystemTrayIconSys"))
-            m_made(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> m_made;
-};
-
 class XembedFace final : public TrayFace {
 public:
     explicit XembedFace(TrayClicked clicked)
@@ -155,13 +137,11 @@ public:
         // The icon's own widget is Qt's, made again when a tray comes back: watched through
         // the application.
         qApp->installEventFilter(&m_rightDoubleClick);
-        qApp->installEventFilter(&m_windowMade);
     }
 
     ~XembedFace() override
     {
         qApp->removeEventFilter(&m_rightDoubleClick);
-        qApp->removeEventFilter(&m_windowMade);
         if (m_widget && m_server && Backend<IImageWindows>::installed() == m_server)
             m_server->untrack(*m_widget);
         if (m_tray) {
@@ -179,22 +159,23 @@ public:
         const QIcon application = QApplication::windowIcon();
         QApplication::setWindowIcon(QIcon());
         m_tray->show();
-        if (QWidget* widget = iconWidget())
-            widget->setAttribute(Qt::WA_SetWindowIcon);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QSystemTrayIconSys"))
+                widget->setAttribute(Qt::WA_SetWindowIcon);
         QApplication::setWindowIcon(application);
     }
 
     // Qt repaints the icon's window through its backing store after a posted update: a pass
     // of the event loop, a paint and a flush of their own at each change of picture. Where
-    // the window is wholly in view, the picture goes straight to it instead, in the tick's
-    // flush. Each picture is painted once per window by Qt's own paint code (the widget
-    // grabbed, background and all) and kept; Qt's icon still follows, without its repaint,
+    // the window takes the image's pixels, the picture goes straight to it instead, in the
+    // tick's flush. Each picture is painted once per window by Qt's own code (the widget
+    // grabbed, background and all) and kept. Qt's icon still follows, without its repaint,
     // so that Qt paints the current picture when the window is exposed or resized.
     void setPicture(HICON icon) override
     {
         const QIcon picture = trayIcon(icon);
         QWidget* widget = iconWidget();
-        if (!widget || !m_server || !m_server->ready(*widget)) {
+        if (!widget || !m_server || !m_server->drawable(*widget)) {
             m_tray->setIcon(picture);
             return;
         }
@@ -229,8 +210,8 @@ private:
         return m_widget;
     }
 
-    // Tracked for pictures put straight on its window, from before the window is docked: the
-    // server's notice that the window is in view comes with its first map.
+    // Tracked for pictures put straight on its window (from the first change of picture, so
+    // that the start makes no round trip for it).
     void adopt(QWidget* widget)
     {
         if (m_widget == widget)
@@ -244,8 +225,7 @@ private:
         if (!m_server)
             return;
         m_server->track(*widget, [widget] { widget->update(); });
-        QObject::connect(widget, &QObject::destroyed, m_tray,
-                         [this, widget] { forget(widget); });
+        QObject::connect(widget, &QObject::destroyed, m_tray, [this, widget] { forget(widget); });
     }
 
     void forget(QWidget* widget)
@@ -258,7 +238,6 @@ private:
 
     QPointer<QSystemTrayIcon> m_tray;
     RightDoubleClick m_rightDoubleClick;
-    IconWindowMade m_windowMade {[this](QWidget* widget) { adopt(widget); }};
     QPointer<QWidget> m_widget;
     IImageWindows* m_server = nullptr;
     std::map<HICON, QImage> m_painted;

@@ -75,7 +75,7 @@ public:
         std::erase_if(m_tracked, [&](const Tracked& t) { return t.widget == &widget; });
     }
 
-    bool ready(QWidget& widget) override
+    bool drawable(QWidget& widget) override
     {
         Tracked* t = find(widget);
         // A display Qt scales gets the image scaled, which only Qt's painting does.
@@ -83,7 +83,12 @@ public:
             return false;
         if (static_cast<xcb_window_t>(widget.internalWinId()) != t->window)
             adopt(*t);
-        return t->drawable && t->visibility == XCB_VISIBILITY_UNOBSCURED;
+        return t->drawable;
+    }
+
+    bool ready(QWidget& widget) override
+    {
+        return drawable(widget) && find(widget)->visibility == XCB_VISIBILITY_UNOBSCURED;
     }
 
     void put(QWidget& widget, const QImage& image, const QRect& rect) override

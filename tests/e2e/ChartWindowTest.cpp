@@ -39,6 +39,7 @@ public:
         m_real->track(w, std::move(repaint));
     }
     void untrack(QWidget& w) override { m_real->untrack(w); }
+    bool drawable(QWidget& w) override { return m_real->drawable(w); }
     bool ready(QWidget& w) override { return m_real->ready(w); }
     void put(QWidget& w, const QImage& image, const QRect& r) override
     {
