@@ -20,10 +20,10 @@ public:
 
     // Whether images on this display get windows of their own; asked once per widget.
     virtual bool available() = 0;
-    // From the widget's construction (or before its window is first shown) to its
-    // destruction. `repaint` is called when the window's pixels can no longer be trusted
-    // (exposed, or moves lost pixels under another window): the widget then repaints
-    // through Qt.
+    // From the widget's construction to its destruction (a widget that only puts may come
+    // later: it needs no notice of its window's first map). `repaint` is called when the window's
+    // pixels can no longer be trusted (exposed, or moves lost pixels under another window): the
+    // widget then repaints through Qt.
     virtual void track(QWidget& widget, std::function<void()> repaint) = 0;
     virtual void untrack(QWidget& widget) = 0;
     // Whether put() may draw now: the widget is shown, its window known, one image pixel to

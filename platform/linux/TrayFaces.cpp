@@ -159,9 +159,8 @@ public:
         const QIcon application = QApplication::windowIcon();
         QApplication::setWindowIcon(QIcon());
         m_tray->show();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QSystemTrayIconSys"))
-                widget->setAttribute(Qt::WA_SetWindowIcon);
+        if (QWidget* widget = qtIconWidget())
+            widget->setAttribute(Qt::WA_SetWindowIcon);
         QApplication::setWindowIcon(application);
     }
 
@@ -191,7 +190,7 @@ public:
         QImage& painted = m_painted[icon];
         if (painted.isNull())
             painted = widget->grab().toImage();
-        m_server->put(*widget, painted, painted.rect() & widget->rect());
+        m_server->put(*widget, painted, painted.rect());
     }
     void setText(const std::string& text) override
     {
@@ -201,31 +200,34 @@ public:
     void setMenu(QMenu*) override {}
 
 private:
-    QWidget* iconWidget()
+    // Qt's own widget for the icon, once it has made one.
+    static QWidget* qtIconWidget()
     {
-        if (!m_widget)
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget->inherits("QSystemTrayIconSys"))
-                    adopt(widget);
-        return m_widget;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QSystemTrayIconSys"))
+                return widget;
+        return nullptr;
     }
 
-    // Tracked for pictures put straight on its window (from the first change of picture, so
-    // that the start makes no round trip for it).
-    void adopt(QWidget* widget)
+    // Tracked for pictures put straight on its window from the first change of picture, so
+    // that the start makes no round trip for it.
+    QWidget* iconWidget()
     {
-        if (m_widget == widget)
-            return;
         if (m_widget)
-            forget(m_widget);
+            return m_widget;
+        QWidget* widget = qtIconWidget();
+        if (!widget)
+            return nullptr;
         m_widget = widget;
         m_server = Backend<IImageWindows>::installed();
         if (m_server && !m_server->available())
             m_server = nullptr;
-        if (!m_server)
-            return;
-        m_server->track(*widget, [widget] { widget->update(); });
-        QObject::connect(widget, &QObject::destroyed, m_tray, [this, widget] { forget(widget); });
+        if (m_server) {
+            m_server->track(*widget, [widget] { widget->update(); });
+            QObject::connect(widget, &QObject::destroyed, m_tray,
+                             [this, widget] { forget(widget); });
+        }
+        return widget;
     }
 
     void forget(QWidget* widget)

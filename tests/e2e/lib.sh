@@ -409,6 +409,13 @@ e2e_screenshot()
     import -window "$win" "$file" 2>/dev/null
 }
 
+# The gauge an XEmbed icon window WINDOW shows, pixel for pixel, e.g. LEVEL070 ("none" and
+# a failure when it shows none); its picture is left in $E2E_TMP/icon.png.
+e2e_xembed_gauge()
+{
+    e2e_screenshot "$E2E_TMP/icon.png" "$1" && "$E2E_PYTHON" "$E2E_DIR/gauge.py" png "$E2E_TMP/icon.png"
+}
+
 # Busy loops on every core, for load tests; stopped with e2e_unload.
 E2E_LOAD_PIDS=()
 e2e_load()

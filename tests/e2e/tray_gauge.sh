@@ -8,7 +8,6 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../../bench/measure.sh"
 QUORVANE=${1:?usage: tray_gauge.sh QUORVANE_BINARY}
-GAUGE="$(dirname "$0")/gauge.py"
 
 [ "$(id -u)" = 0 ] || { echo "tray_gauge.sh: a fed load needs root; skipped"; exit 77; }
 e2e_init
@@ -26,10 +25,7 @@ caption_load()
     xwininfo -root -tree 2>/dev/null |
         sed -n 's/.*"\[[0-9]*s\]  -  CPU Usage: \([0-9]\{1,3\}\) %".*/\1/p' | head -n1 | grep .
 }
-icon_level()
-{
-    e2e_screenshot "$E2E_TMP/icon.png" "$ICON" && "$E2E_PYTHON" "$GAUGE" png "$E2E_TMP/icon.png"
-}
+icon_level() { e2e_xembed_gauge "$ICON"; }
 e2e_wait 15 caption_load || e2e_fail "no statistics window with the load in its caption"
 
 declare -A seen=()

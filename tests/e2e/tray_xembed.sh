@@ -7,7 +7,6 @@
 # exit code 0 and takes the icon away. No window and no task-bar entry at start-up.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_xembed.sh QUORVANE_BINARY}
-GAUGE="$(dirname "$0")/gauge.py"
 
 e2e_init
 e2e_xvfb
@@ -23,10 +22,7 @@ ICON=$(e2e_wait_output 15 e2e_tray_icon_window) || e2e_fail "no icon after the t
 e2e_log "icon window $ICON"
 [ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window appeared"
 
-icon_level()
-{
-    e2e_screenshot "$E2E_TMP/icon.png" "$ICON" && "$E2E_PYTHON" "$GAUGE" png "$E2E_TMP/icon.png"
-}
+icon_level() { e2e_xembed_gauge "$ICON"; }
 
 # Idle (whatever this machine is doing): one of the level images, exactly.
 LEVEL=$(e2e_wait_output 10 icon_level) || e2e_fail "icon shows no level image"
