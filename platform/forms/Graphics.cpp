@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,22 @@ QRect toQRect(const TRect& r)
     // An empty or inverted rectangle stays empty.
     return QRect(QPoint(r.Left, r.Top),
                  QSize(std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top)));
+}
+
+// The first pixel in [from, to) that is not `rgb`, or `to`. A grid line's row is mostly its
+// colour already: compared a block at a time by memcmp, which the C library vectorises.
+const QRgb* firstOther(const QRgb* from, const QRgb* to, QRgb rgb)
+{
+    constexpr std::ptrdiff_t kBlock = 64;
+    std::array<QRgb, kBlock> same;
+    if (to - from >= kBlock) {
+        same.fill(rgb);
+        while (to - from >= kBlock && std::memcmp(from, same.data(), sizeof same) == 0)
+            from += kBlock;
+    }
+    while (from != to && *from == rgb)
+        ++from;
+    return from;
 }
 
 } // namespace
@@ -67,9 +84,16 @@ void TBitmap::SetHeight(int height)
 
 void TBitmap::LoadFromImage(const QImage& image)
 {
-    m_width = image.width();
-    m_height = image.height();
-    m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
+        m_store.reset();
+        m_width = m_height = 0;
+    } else {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        allocate(rgb.width(), rgb.height(), ColorToRGB(m_fillColor));
+        for (int y = 0; y < m_height; ++y)
+            std::memcpy(row(y), rgb.constScanLine(y), static_cast<std::size_t>(m_width) * 4);
+    }
+    makeView();
     if (m_observer.resized)
         m_observer.resized();
 }
@@ -79,7 +103,9 @@ void TBitmap::resize(int width, int height)
     width = std::max(0, width);
     height = std::max(0, height);
     if (width == 0 || height == 0) {
-        m_image = QImage();
+        m_store.reset();
+        m_width = width;
+        m_height = height;
     } else {
         // A surface is at most what the largest desktops show (X11 coordinates end at
         // 32767; 256 MB holds several 8K screens). Beyond that, or when memory runs out,
@@ -88,21 +114,89 @@ void TBitmap::resize(int width, int height)
         constexpr std::int64_t kMaxBytes = std::int64_t {256} << 20;
         if (width > kMaxSide || height > kMaxSide || std::int64_t {width} * height * 4 > kMaxBytes)
             throw Exception("Out of system resources");
-        QImage grown(width, height, QImage::Format_RGB32);
-        if (grown.isNull())
-            throw Exception("Out of system resources");
-        grown.fill(ColorToRGB(m_fillColor));
-        const int w = std::min(width, m_image.width());
-        const int h = std::min(height, m_image.height());
+        const QImage old = m_image; // keeps the old store while its pixels are copied
+        allocate(width, height, ColorToRGB(m_fillColor));
+        const int w = std::min(width, old.width());
+        const int h = std::min(height, old.height());
         for (int y = 0; y < h; ++y)
-            std::memcpy(grown.scanLine(y), m_image.constScanLine(y),
-                        static_cast<std::size_t>(w) * 4);
-        m_image = std::move(grown);
+            std::memcpy(row(y), old.constScanLine(y), static_cast<std::size_t>(w) * 4);
     }
-    m_width = width;
-    m_height = height;
+    makeView();
     if (m_observer.resized)
         m_observer.resized();
+}
+
+void TBitmap::allocate(int width, int height, QRgb fill)
+{
+    auto store = std::make_shared<Store>();
+    store->stride = qsizetype {width} + kScrollRoom;
+    const qsizetype count = store->stride * height;
+    store->pixels.reset(new (std::nothrow) QRgb[static_cast<std::size_t>(count)]);
+    if (!store->pixels)
+        throw Exception("Out of system resources");
+    std::fill_n(store->pixels.get(), count, fill);
+    m_store = std::move(store);
+    m_origin = 0;
+    m_width = width;
+    m_height = height;
+}
+
+void TBitmap::compact()
+{
+    if (m_origin == 0)
+        return;
+    const int origin = m_origin;
+    m_origin = 0;
+    for (int y = 0; y < m_height; ++y)
+        std::memmove(row(y), row(y) + origin, static_cast<std::size_t>(m_width) * 4);
+}
+
+void TBitmap::makeView()
+{
+    if (!m_store || m_width == 0 || m_height == 0) {
+        m_image = QImage();
+        return;
+    }
+    auto* keep = new std::shared_ptr<Store>(m_store);
+    m_image = QImage(
+        reinterpret_cast<uchar*>(row(0)), m_width, m_height, m_store->stride * 4,
+        QImage::Format_RGB32,
+        [](void* store) { delete static_cast<std::shared_ptr<Store>*>(store); }, keep);
+    if (m_image.isNull())
+        delete keep;
+}
+
+void TBitmap::detach()
+{
+    if (m_image.isNull() || m_image.isDetached())
+        return;
+    const QImage held = m_image;
+    allocate(m_width, m_height, ColorToRGB(m_fillColor));
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(row(y), held.constScanLine(y), static_cast<std::size_t>(m_width) * 4);
+    makeView();
+}
+
+bool TBitmap::scrollLeftInPlace(const QRect& moved, int by)
+{
+    // The pixels the copy does not reach move too, and are moved back: worth it while they
+    // are few (a chart's surface reaches a little beyond the part it scrolls).
+    const std::int64_t all = std::int64_t {m_width} * m_height;
+    const std::int64_t outside = all - std::int64_t {moved.width()} * moved.height();
+    if (!m_store || by <= 0 || by > kScrollRoom || moved.left() != 0 ||
+        moved.right() + by >= m_width || outside > all / 4)
+        return false;
+    if (m_origin + m_width + by > m_store->stride)
+        compact();
+    for (int y = 0; y < m_height; ++y) {
+        QRgb* r = row(y);
+        // From here on the row keeps its pixels: past the copy's right edge, or all of it.
+        const int keep = y >= moved.top() && y <= moved.bottom() ? moved.width() : 0;
+        std::memmove(r + by + keep, r + keep, static_cast<std::size_t>(m_width - keep) * 4);
+    }
+    m_origin += by;
+    makeView();
+    return true;
 }
 
 void TBitmap::notifyChanged(const QRect& r) const
@@ -113,7 +207,7 @@ void TBitmap::notifyChanged(const QRect& r) const
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect)
 {
-    QImage& to = m_bitmap.m_image;
+    TBitmap& to = m_bitmap;
     const QImage& from = source.m_bitmap.m_image;
     const QRect d = toQRect(dest);
     QRect s = toQRect(sourceRect);
@@ -122,23 +216,27 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
     const int dx = d.left() - s.left();
     const int dy = d.top() - s.top();
     s &= from.rect();
-    s &= to.rect().translated(-dx, -dy);
+    s &= to.m_image.rect().translated(-dx, -dy);
     if (s.isEmpty())
         return;
+    to.detach();
     const bool same = &source == this;
-    const auto rowBytes = static_cast<std::size_t>(s.width()) * 4;
-    const qsizetype fromStride = from.bytesPerLine();
-    const qsizetype toStride = to.bytesPerLine();
-    const uchar* src = from.constBits() + static_cast<qsizetype>(s.left()) * 4;
-    uchar* dst = to.bits() + static_cast<qsizetype>(s.left() + dx) * 4;
-    if (same && dy > 0) {
-        for (int y = s.bottom(); y >= s.top(); --y)
-            std::memmove(dst + (y + dy) * toStride, src + y * fromStride, rowBytes);
-    } else {
-        for (int y = s.top(); y <= s.bottom(); ++y)
-            std::memmove(dst + (y + dy) * toStride, src + y * fromStride, rowBytes);
-    }
     const QRect moved = s.translated(dx, dy);
+    // A strip chart's scroll to the left moves where the surface starts, not its pixels.
+    if (!same || dy != 0 || dx >= 0 || !to.scrollLeftInPlace(moved, -dx)) {
+        const auto rowBytes = static_cast<std::size_t>(s.width()) * 4;
+        const auto copyRow = [&](int y) {
+            std::memmove(to.row(y + dy) + s.left() + dx,
+                         from.constScanLine(y) + qsizetype {s.left()} * 4, rowBytes);
+        };
+        if (same && dy > 0) {
+            for (int y = s.bottom(); y >= s.top(); --y)
+                copyRow(y);
+        } else {
+            for (int y = s.top(); y <= s.bottom(); ++y)
+                copyRow(y);
+        }
+    }
     if (same && m_bitmap.m_observer.scrolled)
         m_bitmap.m_observer.scrolled(s | moved, dx, dy);
     else
@@ -148,17 +246,13 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
 void TCanvas::FillRect(const TRect& rect)
 {
     m_bitmap.m_fillColor = m_brush.Color;
-    QImage& image = m_bitmap.m_image;
-    const QRect r = toQRect(rect) & image.rect();
+    const QRect r = toQRect(rect) & m_bitmap.m_image.rect();
     if (r.isEmpty())
         return;
+    m_bitmap.detach();
     const QRgb rgb = ColorToRGB(m_brush.Color);
-    const qsizetype stride = image.bytesPerLine();
-    uchar* bits = image.bits();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill_n(row + r.left(), r.width(), rgb);
-    }
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::fill_n(m_bitmap.row(y) + r.left(), r.width(), rgb);
     m_bitmap.notifyChanged(r);
 }
 
@@ -170,7 +264,7 @@ void TCanvas::MoveTo(int x, int y)
 
 void TCanvas::LineTo(int x, int y)
 {
-    QImage& image = m_bitmap.m_image;
+    const QImage& image = m_bitmap.m_image;
     const QRgb rgb = ColorToRGB(m_pen.Color);
     int x0 = m_penX;
     int y0 = m_penY;
@@ -178,6 +272,7 @@ void TCanvas::LineTo(int x, int y)
     m_penY = y;
     if (image.isNull())
         return;
+    m_bitmap.detach();
     QRect touched;
     if (y0 == y) {
         // The common case, a row: one clipped fill.
@@ -185,9 +280,17 @@ void TCanvas::LineTo(int x, int y)
         const int right = std::min(x0 < x ? x : x0 + 1, image.width());
         if (y0 < 0 || y0 >= image.height() || left >= right)
             return;
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y0));
-        std::fill_n(row + left, right - left, rgb);
-        touched = QRect(left, y0, right - left, 1);
+        // Only the pixels not yet the pen's colour are told as changed: a chart redraws its
+        // grid lines across every sample, and all but the newest column already show them.
+        QRgb* row = m_bitmap.row(y0);
+        QRgb* first = const_cast<QRgb*>(firstOther(row + left, row + right, rgb));
+        if (first == row + right)
+            return;
+        QRgb* last = row + right;
+        while (last[-1] == rgb)
+            --last;
+        std::fill(first, last, rgb);
+        touched = QRect(static_cast<int>(first - row), y0, static_cast<int>(last - first), 1);
     } else {
         // Bresenham, stopping before the end point.
         const int dx = std::abs(x - x0);
@@ -197,7 +300,7 @@ void TCanvas::LineTo(int x, int y)
         int err = dx + dy;
         while (x0 != x || y0 != y) {
             if (image.rect().contains(x0, y0)) {
-                image.setPixel(x0, y0, rgb);
+                m_bitmap.row(y0)[x0] = rgb;
                 touched |= QRect(x0, y0, 1, 1);
             }
             const int e2 = 2 * err;

@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -100,12 +101,36 @@ public:
 
 private:
     friend class TCanvas;
+    // The pixels, with room on the right: a scroll of the whole surface to the left moves
+    // where the surface starts in them instead of moving every pixel.
+    struct Store {
+        std::unique_ptr<QRgb[]> pixels;
+        qsizetype stride = 0; // in pixels
+    };
+    static constexpr int kScrollRoom = 64;
+
     void resize(int width, int height);
+    // A store for the size, filled with `fill`; throws when there is no memory for it.
+    void allocate(int width, int height, QRgb fill);
+    QRgb* row(int y) const { return m_store->pixels.get() + y * m_store->stride + m_origin; }
+    // Moves the surface's columns to the start of the store.
+    void compact();
+    // m_image again, as a view of the store at m_origin.
+    void makeView();
+    // Before drawing: the store to itself, no copy of the image showing it.
+    void detach();
+    // CopyRect's copy within the surface to `moved` from `by` columns to its right, when
+    // there is room to do it by moving the surface's start.
+    bool scrollLeftInPlace(const QRect& moved, int by);
     void notifyChanged(const QRect& r) const;
 
     // Qt has no image with one side 0, so the size is kept apart from the pixels.
     int m_width = 0;
     int m_height = 0;
+    std::shared_ptr<Store> m_store;
+    int m_origin = 0;
+    // A view of the store. A copy handed out keeps its store: drawing while one is held
+    // goes to a store of its own (as a QImage copies on write). Written only through row().
     QImage m_image;
     TColor m_fillColor = clWhite;
     TCanvas m_canvas {*this};

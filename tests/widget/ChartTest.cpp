@@ -312,10 +312,10 @@ protected:
     }
 };
 
-TEST_F(ChartTest, ShownSampleRepaintsOnlyTheNewColumnAndTheGrid)
+TEST_F(ChartTest, ShownSampleRepaintsOnlyTheNewColumn)
 {
-    // The shown pixels are moved, not repainted: a sample repaints the uncovered column and
-    // the three grid rows, never the body of the chart.
+    // The shown pixels are moved, not repainted: a sample repaints the uncovered column,
+    // never the body of the chart, nor the grid rows the move already brought.
     Form2->move(0, 0);
     Form2->Show();
     sample(50);
@@ -329,8 +329,9 @@ TEST_F(ChartTest, ShownSampleRepaintsOnlyTheNewColumnAndTheGrid)
 
     const QRegion& painted = recorder.painted;
     EXPECT_TRUE(painted.contains(QPoint(361, 10))) << "the new column was not repainted";
-    EXPECT_TRUE(painted.contains(QPoint(100, 32))) << "the middle grid row was not repainted";
-    for (const QPoint body : {QPoint(0, 10), QPoint(100, 10), QPoint(200, 40), QPoint(359, 60)})
+    EXPECT_TRUE(painted.contains(QPoint(361, 32))) << "the new column's grid point";
+    for (const QPoint body : {QPoint(0, 10), QPoint(100, 10), QPoint(200, 40), QPoint(359, 60),
+                              QPoint(100, 32), QPoint(360, 32)})
         EXPECT_FALSE(painted.contains(body)) << "repainted " << body.x() << "," << body.y();
 }
 
@@ -420,6 +421,103 @@ TEST(Bitmap, LinesLeaveOutTheirEndPoint)
     EXPECT_EQ(row(3), ".....#");
     EXPECT_EQ(row(4), "......");
     EXPECT_EQ(row(5), "######");
+}
+
+// A chart scrolls its part of the surface left by one at every sample, far more often than
+// the surface has room to scroll into; each time it must read as a plain copy, also where
+// the surface reaches beyond the part scrolled (as the chart's does, by its panel's edge).
+TEST(Bitmap, ScrollingLeftManyTimesIsAPlainCopyEachTime)
+{
+    struct Case {
+        int width, height, scrolledWidth, scrolledHeight;
+    };
+    for (const Case k : {Case {10, 3, 10, 3}, Case {16, 10, 15, 9}}) {
+        SCOPED_TRACE(k.width);
+        TBitmap bitmap(k.width, k.height);
+        TCanvas& c = bitmap.Canvas();
+        std::vector<std::vector<TColor>> model(static_cast<std::size_t>(k.height));
+        // Column by column from the right, so that the fill colour at the end is no column's.
+        for (int x = k.width - 1; x >= 0; --x) {
+            for (int y = 0; y < k.height; ++y) {
+                c.Brush().Color = static_cast<TColor>(1000 * y + x + 1);
+                c.FillRect(Rect(x, y, x + 1, y + 1));
+            }
+        }
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x)
+                model[static_cast<std::size_t>(y)].push_back(1000 * y + x + 1);
+        int scrolls = 0;
+        TBitmap::Observer observer;
+        observer.scrolled = [&](const QRect& area, int dx, int dy) {
+            EXPECT_EQ(area, QRect(0, 0, k.scrolledWidth, k.scrolledHeight));
+            EXPECT_EQ(QPoint(dx, dy), QPoint(-1, 0));
+            ++scrolls;
+        };
+        bitmap.SetObserver(observer);
+        const QImage held = bitmap.Image();
+        const int w = k.scrolledWidth;
+        const int h = k.scrolledHeight;
+        for (int sample = 0; sample < 300; ++sample) {
+            c.CopyRect(Rect(0, 0, w - 1, h), c, Rect(1, 0, w, h));
+            for (int y = 0; y < h; ++y) {
+                auto& row = model[static_cast<std::size_t>(y)];
+                std::copy(row.begin() + 1, row.begin() + w, row.begin());
+            }
+            c.Brush().Color = static_cast<TColor>(100 + sample);
+            c.FillRect(Rect(w - 1, 1, w, h)); // the new column, but for its top
+            for (int y = 1; y < h; ++y)
+                model[static_cast<std::size_t>(y)][static_cast<std::size_t>(w - 1)] = 100 + sample;
+            for (int y = 0; y < k.height; ++y)
+                for (int x = 0; x < k.width; ++x)
+                    ASSERT_EQ(c.Pixel(x, y),
+                              model[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                        << "sample " << sample << " at " << x << "," << y;
+            ASSERT_EQ(bitmap.Image().pixel(0, 1), ColorToRGB(model[1][0])) << "the image too";
+        }
+        EXPECT_EQ(scrolls, 300);
+        bitmap.SetObserver({});
+        bitmap.SetWidth(4000); // a new store: the copy held from before must stay readable
+        EXPECT_EQ(held.width(), k.width);
+        EXPECT_EQ(held.pixel(0, 1), ColorToRGB(1001)) << "a copy keeps what it showed";
+        const TColor below = c.Pixel(0, 2);
+        const TColor next = c.Pixel(1, 1);
+        c.CopyRect(Rect(0, 0, 3999, 2), c, Rect(1, 0, 4000, 2)); // too little of the height
+        EXPECT_EQ(c.Pixel(0, 1), next);
+        EXPECT_EQ(c.Pixel(0, 2), below) << "the row below stayed";
+    }
+}
+
+// What a line tells the observer is what the server is sent: only the pixels that changed.
+TEST(Bitmap, ARowLineTellsOnlyThePixelsItChanged)
+{
+    TBitmap bitmap(8, 2);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush().Color = clWhite;
+    c.FillRect(Rect(0, 0, 8, 2));
+    std::vector<QRect> told;
+    TBitmap::Observer observer;
+    observer.changed = [&](const QRect& r) { told.push_back(r); };
+    bitmap.SetObserver(observer);
+    c.Pen().Color = clBlue;
+    const auto line = [&](int y) {
+        told.clear();
+        c.MoveTo(0, y);
+        c.LineTo(8, y);
+        return told;
+    };
+    EXPECT_EQ(line(1), std::vector<QRect> {QRect(0, 1, 8, 1)});
+    EXPECT_EQ(line(1), std::vector<QRect> {}) << "nothing changed";
+    c.CopyRect(Rect(0, 0, 7, 2), c, Rect(1, 0, 8, 2)); // a chart's scroll, then its column
+    c.Brush().Color = clRed;
+    c.FillRect(Rect(7, 0, 8, 2));
+    EXPECT_EQ(line(1), std::vector<QRect> {QRect(7, 1, 1, 1)});
+    c.Pen().Color = clRed;
+    c.MoveTo(2, 1);
+    c.LineTo(5, 1);
+    c.Pen().Color = clBlue;
+    EXPECT_EQ(line(1), std::vector<QRect> {QRect(2, 1, 3, 1)}) << "from the first to the last";
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(c.Pixel(x, 1), clBlue) << x;
 }
 
 TEST(Bitmap, CopyRectIsAPlainCopyEvenWhenOverlapping)

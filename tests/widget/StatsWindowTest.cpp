@@ -187,7 +187,7 @@ TEST_F(StatsWindow, ResizingStopsAtTheDesktopAndTheSurfaceFollowsBackDown)
     Form1->UpdateGraph();
     const QImage& pixels = Form2->Image1->Bitmap().Image();
     EXPECT_EQ(pixels.size(), QSize(300, 100));
-    EXPECT_EQ(pixels.sizeInBytes(), qsizetype {300} * 100 * 4);
+    EXPECT_LT(pixels.sizeInBytes(), qsizetype {2} * 300 * 100 * 4) << "the large surface let go";
     Form2->Hide();
 }
 
