@@ -14,6 +14,12 @@ void reportCurrentException() noexcept;
 using ExceptionReporter = void (*)() noexcept;
 void setExceptionReporter(ExceptionReporter reporter) noexcept;
 
+// Work a handler leaves for its end (drawing gathered while it ran, sent at once), run
+// after every handler. The forms library installs it.
+using AfterHandler = void (*)() noexcept;
+void setAfterHandler(AfterHandler after) noexcept;
+void runAfterHandler() noexcept;
+
 template <class Handler> void dispatch(Handler&& handler) noexcept
 {
     try {
@@ -21,6 +27,7 @@ template <class Handler> void dispatch(Handler&& handler) noexcept
     } catch (...) {
         reportCurrentException();
     }
+    runAfterHandler();
 }
 
 } // namespace platform

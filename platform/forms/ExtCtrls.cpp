@@ -4,13 +4,24 @@
 #include "platform/base/Backend.h"
 #include "platform/base/Dispatch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform {
 
 namespace {
+
+// The images with pixels waiting for the server.
+std::vector<TImage*>& waitingImages()
+{
+    static std::vector<TImage*> images;
+    return images;
+}
 
 int bevelSize(TBevelCut cut, int width) { return cut == TBevelCut::bvNone ? 0 : width; }
 
@@ -159,6 +170,10 @@ TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent
     if (server && server->available()) {
         m_server = server;
         server->track(*this, [this] { repaintFromImage(); });
+        setAfterHandler(&TImage::putAllPending);
+        // Drawing outside any handler goes up at the event loop's next pass.
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+            connect(loop, &QAbstractEventDispatcher::awake, this, [this] { putPending(); });
         // A window of its own to draw on; the parents need none.
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         setAttribute(Qt::WA_NativeWindow);
@@ -167,6 +182,7 @@ TImage::TImage(QWidget* parent, TComponent* owner) : QWidget(parent), TComponent
 
 TImage::~TImage()
 {
+    std::erase(waitingImages(), this);
     if (m_server && Backend<IImageWindows>::installed() == m_server)
         m_server->untrack(*this);
 }
@@ -210,9 +226,7 @@ void TImage::attach()
     TBitmap::Observer observer;
     observer.changed = [this](const QRect& r) {
         if (onServer()) {
-            const QRect shown = r & rect();
-            if (!shown.isEmpty())
-                m_server->put(*this, m_bitmap->Image(), shown);
+            putLater(r & rect());
             return;
         }
         update(r);
@@ -224,10 +238,13 @@ void TImage::attach()
             return;
         if (onServer()) {
             const QRect source = visible.translated(-dx, -dy) & visible;
+            const QRect moved = source.translated(dx, dy);
+            // What waits goes where its pixels went; what the move covers no longer waits.
+            if (!m_pending.isEmpty())
+                m_pending = (m_pending - moved) + (m_pending & source).translated(dx, dy);
             if (!source.isEmpty())
                 m_server->move(*this, source, dx, dy);
-            for (const QRect& r : QRegion(visible) - QRegion(source.translated(dx, dy)))
-                m_server->put(*this, m_bitmap->Image(), r);
+            putLater(QRegion(visible) - moved);
             return;
         }
         scroll(dx, dy, visible);
@@ -246,6 +263,38 @@ bool TImage::onServer()
     // Qt moves and flushes its own copy of the pixels: bring that up to date first.
     repaintFromImage();
     return false;
+}
+
+void TImage::putLater(const QRegion& region)
+{
+    if (region.isEmpty())
+        return;
+    if (m_pending.isEmpty())
+        waitingImages().push_back(this);
+    m_pending += region;
+}
+
+void TImage::putPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QRegion pending = std::exchange(m_pending, QRegion());
+    std::erase(waitingImages(), this);
+    if (!m_server || !m_bitmap)
+        return;
+    for (const QRect& r : pending)
+        m_server->put(*this, m_bitmap->Image(), r & m_bitmap->Image().rect());
+}
+
+void TImage::putAllPending() noexcept
+{
+    try {
+        const std::vector<TImage*> waiting = waitingImages();
+        for (TImage* image : waiting)
+            image->putPending();
+    } catch (...) {
+        reportCurrentException();
+    }
 }
 
 void TImage::repaintFromImage()

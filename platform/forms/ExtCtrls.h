@@ -99,8 +99,14 @@ private:
     bool onServer();
     // Repaints through Qt when the server was drawn on since Qt last painted everything.
     void repaintFromImage();
+    // Changed pixels for the server, gathered until the handler drawing them ends: a
+    // sample's column, filled in parts, goes up as one picture.
+    void putLater(const QRegion& region);
+    void putPending();
+    static void putAllPending() noexcept;
 
     std::unique_ptr<TBitmap> m_bitmap;
+    QRegion m_pending;
     IImageWindows* m_server = nullptr;
     bool m_serverDrawn = false;
 };

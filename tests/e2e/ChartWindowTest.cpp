@@ -6,6 +6,7 @@
 
 #include "XcbTestDisplay.h"
 #include "platform/base/Backend.h"
+#include "platform/base/Dispatch.h"
 #include "platform/forms/ExtCtrls.h"
 #include "platform/forms/ImageWindows.h"
 #include "platform/linux/XcbImageWindows.h"
@@ -235,6 +236,28 @@ TEST_F(ChartWindowTest, ScrollsOnTheServerWithTheImagesPixels)
     const int moves = m_counting->moves;
     ticks(40);
     EXPECT_EQ(m_counting->moves, moves + 40) << "the chart did not scroll on the server";
+    EXPECT_TRUE(showsImage());
+}
+
+// A sample drawn in a handler, as the timer draws it, goes up as one move and one picture of
+// its column, whatever parts it is drawn in. Drawn with no pass of the event loop between,
+// the next scroll finds the last sample waiting: it must move along with the pixels.
+TEST_F(ChartWindowTest, ASampleGoesUpAsOneMoveAndOnePicture)
+{
+    ticks(5);
+    const int puts = m_counting->puts;
+    const int moves = m_counting->moves;
+    for (int i = 0; i < 10; ++i) {
+        dispatch([this] { tick(); });
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_counting->moves - moves, 10);
+    EXPECT_EQ(m_counting->puts - puts, 10);
+    settle();
+    EXPECT_TRUE(showsImage());
+    for (int i = 0; i < 10; ++i)
+        tick();
+    settle();
     EXPECT_TRUE(showsImage());
 }
 
