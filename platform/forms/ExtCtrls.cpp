@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,29 @@ std::vector<TImage*>& waitingImages()
 {
     static std::vector<TImage*> images;
     return images;
+}
+
+std::int64_t area(const QRect& r) { return std::int64_t {r.width()} * r.height(); }
+
+// What a move within `visible` to `moved` leaves uncovered, where that is one strip along
+// a side (a scroll); null otherwise.
+QRect uncoveredStrip(const QRect& visible, const QRect& moved)
+{
+    if (moved.isEmpty())
+        return visible;
+    if (moved.top() == visible.top() && moved.bottom() == visible.bottom()) {
+        if (moved.left() == visible.left())
+            return QRect(QPoint(moved.right() + 1, visible.top()), visible.bottomRight());
+        if (moved.right() == visible.right())
+            return QRect(visible.topLeft(), QPoint(moved.left() - 1, visible.bottom()));
+    }
+    if (moved.left() == visible.left() && moved.right() == visible.right()) {
+        if (moved.top() == visible.top())
+            return QRect(QPoint(visible.left(), moved.bottom() + 1), visible.bottomRight());
+        if (moved.bottom() == visible.bottom())
+            return QRect(visible.topLeft(), QPoint(visible.right(), moved.top() - 1));
+    }
+    return {};
 }
 
 int bevelSize(TBevelCut cut, int width) { return cut == TBevelCut::bvNone ? 0 : width; }
@@ -239,12 +263,24 @@ void TImage::attach()
         if (onServer()) {
             const QRect source = visible.translated(-dx, -dy) & visible;
             const QRect moved = source.translated(dx, dy);
-            // What waits goes where its pixels went; what the move covers no longer waits.
-            if (!m_pending.isEmpty())
-                m_pending = (m_pending - moved) + (m_pending & source).translated(dx, dy);
+            // What waits goes up after the move where its pixels went; what the move covers
+            // no longer waits.
+            QRegion waiting;
+            if (!m_pending.isEmpty()) {
+                waiting =
+                    (QRegion(m_pending) - moved) + QRegion(m_pending & source).translated(dx, dy);
+                m_pending = QRect();
+                std::erase(waitingImages(), this);
+            }
             if (!source.isEmpty())
                 m_server->move(*this, source, dx, dy);
-            putLater(QRegion(visible) - moved);
+            for (const QRect& r : waiting)
+                m_server->put(*this, m_bitmap->Image(), r);
+            if (const QRect strip = uncoveredStrip(visible, moved); !strip.isNull())
+                putLater(strip);
+            else
+                for (const QRect& r : QRegion(visible) - moved)
+                    putLater(r);
             return;
         }
         scroll(dx, dy, visible);
@@ -265,25 +301,34 @@ bool TImage::onServer()
     return false;
 }
 
-void TImage::putLater(const QRegion& region)
+void TImage::putLater(const QRect& r)
 {
-    if (region.isEmpty())
+    if (r.isEmpty())
         return;
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty()) {
+        m_pending = r;
         waitingImages().push_back(this);
-    m_pending += region;
+        return;
+    }
+    // One picture where the two nearly fill the rectangle around them; else what waited goes
+    // up first.
+    const QRect both = m_pending | r;
+    if (area(both) > area(m_pending) + area(r)) {
+        m_server->put(*this, m_bitmap->Image(), m_pending);
+        m_pending = r;
+        return;
+    }
+    m_pending = both;
 }
 
 void TImage::putPending()
 {
     if (m_pending.isEmpty())
         return;
-    const QRegion pending = std::exchange(m_pending, QRegion());
+    const QRect pending = std::exchange(m_pending, QRect());
     std::erase(waitingImages(), this);
-    if (!m_server || !m_bitmap)
-        return;
-    for (const QRect& r : pending)
-        m_server->put(*this, m_bitmap->Image(), r & m_bitmap->Image().rect());
+    if (m_server && m_bitmap)
+        m_server->put(*this, m_bitmap->Image(), pending & m_bitmap->Image().rect());
 }
 
 void TImage::putAllPending() noexcept

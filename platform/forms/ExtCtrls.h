@@ -101,12 +101,12 @@ private:
     void repaintFromImage();
     // Changed pixels for the server, gathered until the handler drawing them ends: a
     // sample's column, filled in parts, goes up as one picture.
-    void putLater(const QRegion& region);
+    void putLater(const QRect& r);
     void putPending();
     static void putAllPending() noexcept;
 
     std::unique_ptr<TBitmap> m_bitmap;
-    QRegion m_pending;
+    QRect m_pending;
     IImageWindows* m_server = nullptr;
     bool m_serverDrawn = false;
 };
