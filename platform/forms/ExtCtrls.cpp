@@ -275,7 +275,7 @@ void TImage::attach()
             if (!source.isEmpty())
                 m_server->move(*this, source, dx, dy);
             for (const QRect& r : waiting)
-                m_server->put(*this, m_bitmap->Image(), r);
+                m_server->put(*this, m_bitmap->Image(), r & m_bitmap->Image().rect());
             if (const QRect strip = uncoveredStrip(visible, moved); !strip.isNull())
                 putLater(strip);
             else
@@ -314,7 +314,8 @@ void TImage::putLater(const QRect& r)
     // up first.
     const QRect both = m_pending | r;
     if (area(both) > area(m_pending) + area(r)) {
-        m_server->put(*this, m_bitmap->Image(), m_pending);
+        // Clipped: the surface may have shrunk since.
+        m_server->put(*this, m_bitmap->Image(), m_pending & m_bitmap->Image().rect());
         m_pending = r;
         return;
     }

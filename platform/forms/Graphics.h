@@ -101,8 +101,8 @@ public:
 
 private:
     friend class TCanvas;
-    // The pixels, with room on the right: a scroll of the whole surface to the left moves
-    // where the surface starts in them instead of moving every pixel.
+    // The pixels, with room on the right: a scroll to the left moves where the surface
+    // starts in them instead of moving every pixel.
     struct Store {
         std::unique_ptr<QRgb[]> pixels;
         qsizetype stride = 0; // in pixels
