@@ -32,33 +32,42 @@ proc_ticks()
     echo $((${12} + ${13}))
 }
 
-# CPU time of a process so far: "US TICKS TIDS", the scheduler's own count summed over its
-# live threads in µs, utime + stime in clock ticks (threads that ended included), and the
-# live threads' ids. The clock ticks are 10 ms: a quiet row spends a few of them in 15 s.
+# CPU time of a process so far: "US TICKS THREADS", the scheduler's own count summed over
+# its live threads in µs, utime + stime in clock ticks (threads that ended included), and
+# each live thread's id and count (",TID:US,TID:US"). The clock ticks are 10 ms: a quiet
+# row spends a few of them in 15 s.
 proc_cpu()
 {
-    local t s us=0 tids=""
+    local t s us=0 threads=""
     for t in /proc/"$1"/task/*; do
         read -r s _ <"$t/schedstat" 2>/dev/null || continue
-        us=$((us + s / 1000)) tids+=",${t##*/}"
+        us=$((us + s / 1000)) threads+=",${t##*/}:$((s / 1000))"
     done
-    echo "$us $(proc_ticks "$1") ${tids:-,}"
+    echo "$us $(proc_ticks "$1") ${threads:-,}"
 }
 
-# CPU time between two proc_cpu readings, in µs: the scheduler's count when every thread of
-# the first reading still lives at the second (one that started between counts from its
-# start), else the clock ticks.
+# CPU time between two proc_cpu readings, in µs, by the scheduler's counts: each thread
+# that lives at both readings counts its difference, one that started between counts from
+# its start. One that ended between counts nothing more: Qt's pooled threads end after 30 s
+# of idling, inside a row's window, and with the clock ticks instead a row at 50 ms would
+# be read to 10 ms in 30 s. Where the clock ticks say more than two ticks beyond that, a
+# thread that ended did work, and the clock ticks are taken. With no thread readable (a
+# kernel without the counts, a process gone): the clock ticks.
 cpu_between() # "START" "END"
 {
-    local us0 ticks0 tids0 us1 ticks1 tids1 tid
-    read -r us0 ticks0 tids0 <<<"$1"
-    read -r us1 ticks1 tids1 <<<"$2"
-    # No thread's count readable (a kernel without them, a process gone): the clock ticks.
-    [ "$tids0" = , ] && tids0=",gone"
-    for tid in ${tids0//,/ }; do
-        [[ $tids1, == *",$tid,"* ]] || { echo $(((ticks1 - ticks0) * 1000000 / CLK_TCK)); return; }
+    local us0 ticks0 threads0 us1 ticks1 threads1 entry
+    read -r us0 ticks0 threads0 <<<"$1"
+    read -r us1 ticks1 threads1 <<<"$2"
+    local by_ticks=$(((ticks1 - ticks0) * 1000000 / CLK_TCK))
+    if [ "$threads0" = , ] || [ "$threads1" = , ]; then echo "$by_ticks"; return; fi
+    local -A before=()
+    for entry in ${threads0//,/ }; do before[${entry%%:*}]=${entry#*:}; done
+    local spent=0 tid
+    for entry in ${threads1//,/ }; do
+        tid=${entry%%:*}
+        spent=$((spent + ${entry#*:} - ${before[$tid]:-0}))
     done
-    echo $((us1 - us0))
+    if ((by_ticks - spent > 2 * 1000000 / CLK_TCK)); then echo "$by_ticks"; else echo "$spent"; fi
 }
 
 # The middle of the numbers on standard input (the lower of the two middle ones); nothing
