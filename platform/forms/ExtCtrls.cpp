@@ -275,7 +275,7 @@ void TImage::attach()
             if (!source.isEmpty())
                 m_server->move(*this, source, dx, dy);
             for (const QRect& r : waiting)
-                m_server->put(*this, m_bitmap->Image(), r & m_bitmap->Image().rect());
+                putNow(r);
             if (const QRect strip = uncoveredStrip(visible, moved); !strip.isNull())
                 putLater(strip);
             else
@@ -314,8 +314,7 @@ void TImage::putLater(const QRect& r)
     // up first.
     const QRect both = m_pending | r;
     if (area(both) > area(m_pending) + area(r)) {
-        // Clipped: the surface may have shrunk since.
-        m_server->put(*this, m_bitmap->Image(), m_pending & m_bitmap->Image().rect());
+        putNow(m_pending);
         m_pending = r;
         return;
     }
@@ -328,8 +327,14 @@ void TImage::putPending()
         return;
     const QRect pending = std::exchange(m_pending, QRect());
     std::erase(waitingImages(), this);
+    putNow(pending);
+}
+
+void TImage::putNow(const QRect& r)
+{
+    // Clipped: the surface may have shrunk since the pixels waited.
     if (m_server && m_bitmap)
-        m_server->put(*this, m_bitmap->Image(), pending & m_bitmap->Image().rect());
+        m_server->put(*this, m_bitmap->Image(), r & m_bitmap->Image().rect());
 }
 
 void TImage::putAllPending() noexcept

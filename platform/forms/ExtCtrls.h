@@ -103,6 +103,7 @@ private:
     // sample's column, filled in parts, goes up as one picture.
     void putLater(const QRect& r);
     void putPending();
+    void putNow(const QRect& r);
     static void putAllPending() noexcept;
 
     std::unique_ptr<TBitmap> m_bitmap;

@@ -89,9 +89,7 @@ void TBitmap::LoadFromImage(const QImage& image)
         m_width = m_height = 0;
     } else {
         const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-        allocate(rgb.width(), rgb.height(), ColorToRGB(m_fillColor));
-        for (int y = 0; y < m_height; ++y)
-            std::memcpy(row(y), rgb.constScanLine(y), static_cast<std::size_t>(m_width) * 4);
+        replaceStore(rgb.width(), rgb.height(), rgb);
     }
     makeView();
     if (m_observer.resized)
@@ -114,19 +112,14 @@ void TBitmap::resize(int width, int height)
         constexpr std::int64_t kMaxBytes = std::int64_t {256} << 20;
         if (width > kMaxSide || height > kMaxSide || std::int64_t {width} * height * 4 > kMaxBytes)
             throw Exception("Out of system resources");
-        const QImage old = m_image; // keeps the old store while its pixels are copied
-        allocate(width, height, ColorToRGB(m_fillColor));
-        const int w = std::min(width, old.width());
-        const int h = std::min(height, old.height());
-        for (int y = 0; y < h; ++y)
-            std::memcpy(row(y), old.constScanLine(y), static_cast<std::size_t>(w) * 4);
+        replaceStore(width, height, m_image);
     }
     makeView();
     if (m_observer.resized)
         m_observer.resized();
 }
 
-void TBitmap::allocate(int width, int height, QRgb fill)
+void TBitmap::replaceStore(int width, int height, const QImage& keep)
 {
     auto store = std::make_shared<Store>();
     store->stride = qsizetype {width} + kScrollRoom;
@@ -134,11 +127,15 @@ void TBitmap::allocate(int width, int height, QRgb fill)
     store->pixels.reset(new (std::nothrow) QRgb[static_cast<std::size_t>(count)]);
     if (!store->pixels)
         throw Exception("Out of system resources");
-    std::fill_n(store->pixels.get(), count, fill);
+    std::fill_n(store->pixels.get(), count, ColorToRGB(m_fillColor));
     m_store = std::move(store);
     m_origin = 0;
     m_width = width;
     m_height = height;
+    const int w = std::min(width, keep.width());
+    const int h = std::min(height, keep.height());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(row(y), keep.constScanLine(y), static_cast<std::size_t>(w) * 4);
 }
 
 void TBitmap::compact()
@@ -170,10 +167,7 @@ void TBitmap::detach()
 {
     if (m_image.isNull() || m_image.isDetached())
         return;
-    const QImage held = m_image;
-    allocate(m_width, m_height, ColorToRGB(m_fillColor));
-    for (int y = 0; y < m_height; ++y)
-        std::memcpy(row(y), held.constScanLine(y), static_cast<std::size_t>(m_width) * 4);
+    replaceStore(m_width, m_height, m_image);
     makeView();
 }
 

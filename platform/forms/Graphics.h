@@ -110,8 +110,10 @@ private:
     static constexpr int kScrollRoom = 64;
 
     void resize(int width, int height);
-    // A store for the size, filled with `fill`; throws when there is no memory for it.
-    void allocate(int width, int height, QRgb fill);
+    // A new store for the size, in the fill colour, with what `keep` shows where the two
+    // overlap (`keep` may be m_image: the view holds the old store until makeView()).
+    // Throws when there is no memory for it; the old store then stays.
+    void replaceStore(int width, int height, const QImage& keep);
     QRgb* row(int y) const { return m_store->pixels.get() + y * m_store->stride + m_origin; }
     // Moves the surface's columns to the start of the store.
     void compact();
