@@ -3,6 +3,7 @@
 #include "platform/api/Resources.h"
 #include "platform/base/Colors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -24,26 +25,32 @@ constexpr IconStyle kStyles[] = {
 // What a Style value outside the table shows.
 constexpr std::size_t kFallbackStyle = 2;
 
-// Frame of an n x n gauge; the interior (x, y in 2..n-3) is left for the caller.
+// Frame of an n x n gauge; the interior (x, y in 2..n-3) is left for the caller. Drawn row by
+// row into the image's memory: all 35 icons are drawn before the tray icon shows, and
+// QImage::setPixel checks and detaches at every one of their pixels.
 QImage frame(int n)
 {
     QImage image(n, n, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    for (int i = 1; i <= n - 3; ++i) {
-        image.setPixel(i, 1, OpaquePixel(clBlack));
-        image.setPixel(1, i, OpaquePixel(clBlack));
-    }
-    for (int i = 1; i <= n - 2; ++i) {
-        image.setPixel(i, n - 2, OpaquePixel(clWhite));
-        image.setPixel(n - 2, i, OpaquePixel(clWhite));
+    const QRgb dark = OpaquePixel(clBlack);
+    const QRgb light = OpaquePixel(clWhite);
+    for (int y = 1; y <= n - 2; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y == 1)
+            std::fill(row + 1, row + n - 2, dark);
+        else if (y == n - 2)
+            std::fill(row + 1, row + n - 1, light);
+        else
+            row[1] = dark;
+        row[n - 2] = light;
     }
     return image;
 }
 
 void fillRow(QImage& image, int y, TColor colour)
 {
-    for (int x = 2; x <= image.width() - 3; ++x)
-        image.setPixel(x, y, OpaquePixel(colour));
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(row + 2, row + image.width() - 2, OpaquePixel(colour));
 }
 
 } // namespace
