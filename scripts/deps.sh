@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Quorvane need on Debian 12, when missing.
-#   scripts/deps.sh run    build + run: compiler, CMake, Ninja, Qt 6 Widgets, xcb
+#   scripts/deps.sh run    build + run: compiler, CMake, Ninja, Qt 6 Widgets (and the header
+#                          of its platform plugins' native interface), xcb
 #   scripts/deps.sh test   the above + GoogleTest/Benchmark, Xvfb, a window manager, tray
 #                          hosts (xfce4-panel and lxqt-panel: real StatusNotifierItem
 #                          hosts), xdotool, X utilities, ImageMagick, D-Bus tools, sysstat,
@@ -17,7 +18,8 @@
 #                          extension and KDE Plasma
 set -euo pipefail
 mode=${1:-run}
-run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libxcb1-dev libdbus-1-dev)
+run_pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libxcb1-dev
+          libdbus-1-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils x11-xserver-utils xdotool
            imagemagick fonts-dejavu-core trayer tint2 xfce4-panel lxqt-panel openbox dbus dbus-x11
            jq procps sysstat clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file

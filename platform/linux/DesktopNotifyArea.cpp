@@ -50,8 +50,8 @@ std::optional<TrayHosts> platformTrayHosts()
     TrayHosts hosts;
     // At start a live bus answers in well under a millisecond: taken at once, the icon comes
     // with the main form, not after the other forms and the event loop's start. That first
-    // question goes on Qt's shared connection, which Qt's own tray icon asks on too: one
-    // connection made before the icon instead of two. Later looks never wait.
+    // question goes on Qt's shared connection; the area's own, for the later questions and
+    // the watch, is made after the icon. Later looks never wait.
     hosts.statusNotifier = [bus, first = true](TrayHosts::Answer answer) mutable {
         if (first) {
             first = false;
@@ -154,7 +154,7 @@ private:
             m_hostsKnown = true;
         }
         if (!m_hosts) {
-            // Nothing to choose from: Qt's tray icon, whatever it makes of it.
+            // Nothing to choose from: the XEmbed icon, docked if a tray is there.
             m_kind = TrayKind::XEmbed;
             show(key, added);
             return TRUE_;

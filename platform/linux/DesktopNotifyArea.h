@@ -24,10 +24,9 @@ struct TrayWaitTimes {
 };
 
 // The notification area of the desktop: entries shown as our own StatusNotifierItem while
-// a StatusNotifierItem host is there, and through Qt's tray icon on an XEmbed tray (made
-// only while no StatusNotifierItem host is registered, so that Qt stays on XEmbed for good).
-// Follows the hosts as they come and go, of either kind. hosts empty: Qt's tray icon at
-// once and no host waited for, as on a platform without a screen of its own.
+// a StatusNotifierItem host is there, and as our own icon window on an XEmbed tray while
+// none is. Follows the hosts as they come and go, of either kind. hosts empty: the XEmbed
+// icon at once and no host waited for, as on a platform without a screen of its own.
 std::unique_ptr<INotifyArea> MakeDesktopNotifyArea(std::optional<TrayHosts> hosts,
                                                    TrayWaitTimes times = {});
 // The desktop's notification area, with the hosts of the platform found at the first entry.

@@ -13,8 +13,10 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
-#include <QSystemTrayIcon>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <functional>
 #include <map>
@@ -95,93 +97,98 @@ private:
     SniItem m_item;
 };
 
-// WORKAROUND: Qt's XEmbed icon takes a press that follows one of the same button within the
-// double-click time as a double-click, and has none for the right button: a right-click soon
-// after the last (the menu closed with Escape, or a window opened from it) opened nothing.
-// Such a double-click is the right-click it is.
-class RightDoubleClick final : public QObject {
-public:
-    explicit RightDoubleClick(std::function<void()> context) : m_context(std::move(context)) {}
+// The window of the XEmbed tray on Qt's screen; 0 while there is none. Asked of Qt's X11
+// plugin as Qt's own tray icon asks it: the plugin keeps that window from then on (until it
+// is destroyed) and docks the icon's windows to it.
+quintptr xembedTrayWindow()
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return 0;
+    return reinterpret_cast<quintptr>(
+        native->nativeResourceForScreen(QByteArrayLiteral("traywindow"), screen));
+}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
+// The icon's window on the tray, which only shows the picture and tells the clicks.
+// WORKAROUND: named as Qt names its own tray icon's widget, so that Qt's X11 plugin makes
+// its window a tray icon's: with the tray's visual and the XEmbed information, asks the tray
+// to dock it as it makes it, and leaves the mapping to the tray.
+class XembedIconWindow final : public QWidget {
+public:
+    XembedIconWindow(const XembedTrayIcon& icon, TrayClicked clicked)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+          m_icon(icon), m_clicked(std::move(clicked))
     {
-        if (event->type() != QEvent::MouseButtonDblClick ||
-            static_cast<QMouseEvent*>(event)->button() != Qt::RightButton ||
-            !watched->inherits("QSystemTrayIconSys"))
-            return false;
-        m_context();
-        return true;
+        setObjectName(QStringLiteral("QSystemTrayIconSys"));
+        setToolTip(icon.toolTip());
+        setAttribute(Qt::WA_AlwaysShowToolTips);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setAttribute(Qt::WA_TranslucentBackground);
+        // The size trays expect before they give their own.
+        setGeometry(QRect(0, 0, 22, 22));
+        setMinimumSize(22, 22);
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_icon.icon().paint(&painter, rect());
+    }
+
+    // A press that follows one of the same button within the double-click time comes as a
+    // double-click: for the right button it is the right-click it is (the menu closed with
+    // Escape, or a window opened from it, and the next right-click soon after).
+    void mousePressEvent(QMouseEvent* event) override { click(event->button(), false); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { click(event->button(), true); }
+
 private:
-    std::function<void()> m_context;
+    void click(Qt::MouseButton button, bool twice)
+    {
+        if (button == Qt::LeftButton)
+            m_clicked(twice ? WM_LBUTTONDBLCLK : WM_LBUTTONUP);
+        else if (button == Qt::RightButton)
+            m_clicked(WM_RBUTTONUP);
+    }
+
+    const XembedTrayIcon& m_icon;
+    TrayClicked m_clicked;
 };
 
 class XembedFace final : public TrayFace {
 public:
     explicit XembedFace(TrayClicked clicked)
         // A child of the application, so that tests can find it.
-        : m_tray(new QSystemTrayIcon(qApp)),
-          m_rightDoubleClick([clicked] { clicked(WM_RBUTTONUP); })
+        : m_icon(new XembedTrayIcon(std::move(clicked), qApp))
     {
-        m_tray->setIcon(trayIcon(0));
-        QObject::connect(m_tray, &QSystemTrayIcon::activated, m_tray,
-                         [clicked = std::move(clicked)](QSystemTrayIcon::ActivationReason reason) {
-                             switch (reason) {
-                             case QSystemTrayIcon::Trigger: clicked(WM_LBUTTONUP); break;
-                             case QSystemTrayIcon::DoubleClick: clicked(WM_LBUTTONDBLCLK); break;
-                             case QSystemTrayIcon::Context: clicked(WM_RBUTTONUP); break;
-                             default: break;
-                             }
-                         });
-        // The icon's own widget is Qt's, made again when a tray comes back: watched through
-        // the application.
-        qApp->installEventFilter(&m_rightDoubleClick);
+        m_icon->setIcon(trayIcon(0));
     }
 
     ~XembedFace() override
     {
-        qApp->removeEventFilter(&m_rightDoubleClick);
         if (m_widget && m_server && Backend<IImageWindows>::installed() == m_server)
             m_server->untrack(*m_widget);
-        if (m_tray) {
-            m_tray->hide();
-            delete m_tray.data();
-        }
+        delete m_icon.data();
     }
 
-    // WORKAROUND: Qt gives the icon's window the application's icon (every size of it, drawn
-    // and sent to the X server twice) before it asks the tray to dock it, half a millisecond
-    // that no tray shows. The application's icon is held aside while the window is made, and
-    // the window marked as having its own, so that the icon's coming back is not sent to it.
-    void show() override
-    {
-        const QIcon application = QApplication::windowIcon();
-        QApplication::setWindowIcon(QIcon());
-        m_tray->show();
-        if (QWidget* widget = qtIconWidget())
-            widget->setAttribute(Qt::WA_SetWindowIcon);
-        QApplication::setWindowIcon(application);
-    }
+    void show() override { m_icon->show(); }
 
-    // Qt repaints the icon's window through its backing store after a posted update: a pass
-    // of the event loop, a paint and a flush of their own at each change of picture. Where
-    // the window takes the image's pixels, the picture goes straight to it instead, in the
-    // tick's flush. Each picture is painted once per window by Qt's own code (the widget
-    // grabbed, background and all) and kept. Qt's icon still follows, without its repaint,
-    // so that Qt paints the current picture when the window is exposed or resized.
+    // The window repaints through its backing store after a posted update: a pass of the
+    // event loop, a paint and a flush of their own at each change of picture. Where the
+    // window takes the image's pixels, the picture goes straight to it instead, in the tick's
+    // flush. Each picture is painted once per window by the window's own code (the widget
+    // grabbed, background and all) and kept.
     void setPicture(HICON icon) override
     {
         const QIcon picture = trayIcon(icon);
         QWidget* widget = iconWidget();
         if (!widget || !m_server || !m_server->drawable(*widget)) {
-            m_tray->setIcon(picture);
+            m_icon->setIcon(picture);
             return;
         }
-        // WORKAROUND: no other way to give Qt the icon without its repaint.
-        widget->setAttribute(Qt::WA_UpdatesDisabled);
-        m_tray->setIcon(picture);
-        widget->setAttribute(Qt::WA_UpdatesDisabled, false);
+        // Painted by Qt when the window is exposed or resized; no repaint now.
+        m_icon->setIcon(picture, false);
         if (widget->internalWinId() != m_paintedFor || widget->size() != m_paintedSize) {
             m_painted.clear();
             m_paintedFor = widget->internalWinId();
@@ -194,28 +201,19 @@ public:
     }
     void setText(const std::string& text) override
     {
-        m_tray->setToolTip(QString::fromLocal8Bit(text.c_str()));
+        m_icon->setToolTip(QString::fromLocal8Bit(text.c_str()));
     }
     // The program opens its own menu at the cursor.
     void setMenu(QMenu*) override {}
 
 private:
-    // Qt's own widget for the icon, once it has made one.
-    static QWidget* qtIconWidget()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->inherits("QSystemTrayIconSys"))
-                return widget;
-        return nullptr;
-    }
-
     // Tracked for pictures put straight on its window from the first change of picture, so
     // that the start makes no round trip for it.
     QWidget* iconWidget()
     {
         if (m_widget)
             return m_widget;
-        QWidget* widget = qtIconWidget();
+        QWidget* widget = m_icon->window();
         if (!widget)
             return nullptr;
         m_widget = widget;
@@ -224,7 +222,7 @@ private:
             m_server = nullptr;
         if (m_server) {
             m_server->track(*widget, [widget] { widget->update(); });
-            QObject::connect(widget, &QObject::destroyed, m_tray,
+            QObject::connect(widget, &QObject::destroyed, m_icon,
                              [this, widget] { forget(widget); });
         }
         return widget;
@@ -238,8 +236,7 @@ private:
         m_paintedFor = 0;
     }
 
-    QPointer<QSystemTrayIcon> m_tray;
-    RightDoubleClick m_rightDoubleClick;
+    QPointer<XembedTrayIcon> m_icon;
     QPointer<QWidget> m_widget;
     IImageWindows* m_server = nullptr;
     std::map<HICON, QImage> m_painted;
@@ -252,6 +249,65 @@ private:
 std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost)
 {
     return std::make_unique<StatusNotifierFace>(std::move(clicked), std::move(lost));
+}
+
+XembedTrayIcon::XembedTrayIcon(TrayClicked clicked, QObject* parent)
+    : QObject(parent), m_clicked(std::move(clicked))
+{
+    // Told by Qt's X11 plugin when the tray goes or another comes.
+    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface())
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayChanged()));
+}
+
+XembedTrayIcon::~XembedTrayIcon() { delete m_window.data(); }
+
+void XembedTrayIcon::show()
+{
+    m_shown = true;
+    if (!m_window)
+        dock();
+}
+
+void XembedTrayIcon::setIcon(const QIcon& icon, bool repaint)
+{
+    m_picture = icon;
+    if (m_window && repaint)
+        m_window->update();
+}
+
+void XembedTrayIcon::setToolTip(const QString& text)
+{
+    m_toolTip = text;
+    if (m_window)
+        m_window->setToolTip(text);
+}
+
+QWidget* XembedTrayIcon::window() const { return m_window; }
+
+// A new window for the new tray, as Qt's own tray icon does: a tray docks a window once.
+void XembedTrayIcon::trayChanged()
+{
+    delete m_window.data();
+    if (m_shown)
+        dock();
+}
+
+// WORKAROUND: Qt gives a window the application's icon (every size of it, drawn and sent to
+// the X server twice) as it makes it, before the tray is asked to dock it: half a
+// millisecond that no tray shows. The application's icon is held aside while the window is
+// made, and the window marked as having its own, so that the icon's coming back is not sent
+// to it.
+void XembedTrayIcon::dock()
+{
+    if (!xembedTrayWindow())
+        return;
+    const QIcon application = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
+    m_window = new XembedIconWindow(*this, m_clicked);
+    m_window->setMouseTracking(true);
+    m_window->show();
+    m_window->setAttribute(Qt::WA_SetWindowIcon);
+    QApplication::setWindowIcon(application);
 }
 
 std::unique_ptr<TrayFace> makeXembedFace(TrayClicked clicked)

@@ -1,15 +1,21 @@
 #pragma once
-// One tray entry as a host of one kind shows it: our own StatusNotifierItem, or Qt's tray
-// icon on an XEmbed tray. The notification area keeps what the program gave and hands each
+// One tray entry as a host of one kind shows it: our own StatusNotifierItem, or our own
+// icon window on an XEmbed tray. The notification area keeps what the program gave and hands each
 // face only what changed; a face shows it the way its protocol does.
 
 #include "platform/base/Types.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 class QMenu;
+class QWidget;
 
 namespace platform {
 
@@ -37,9 +43,44 @@ using TrayClicked = std::function<void(UINT mouse)>;
 // event loop.
 std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost);
 
-// Qt's tray icon. Made only while no StatusNotifierItem host is registered: Qt then settles
-// on XEmbed for the rest of the process, and docks again by itself when a tray goes and
-// comes back.
+// Our icon on an XEmbed tray: a window of our own, which Qt's X11 plugin docks as it docks
+// its own tray icon's. Not Qt's QSystemTrayIcon: that one first asks the session bus
+// whether a StatusNotifierItem host is there, waiting up to 25 s for a watcher that does not
+// answer, and keeps a "yes" for the process, showing every later icon on that host instead.
+// Docks again when a tray goes and another comes.
 std::unique_ptr<TrayFace> makeXembedFace(TrayClicked clicked);
+
+// What the XEmbed face shows, and the window it shows it in while a tray is there. A child
+// of the application, so that tests can find it.
+class XembedTrayIcon final : public QObject {
+    Q_OBJECT
+
+public:
+    XembedTrayIcon(TrayClicked clicked, QObject* parent);
+    ~XembedTrayIcon() override;
+
+    // Docks the icon on the tray, now if one is there, and again whenever one comes.
+    void show();
+    bool isVisible() const { return m_shown; }
+    // `repaint`: whether the window is to repaint now, or only when Qt paints it next.
+    void setIcon(const QIcon& icon, bool repaint = true);
+    const QIcon& icon() const { return m_picture; }
+    void setToolTip(const QString& text);
+    const QString& toolTip() const { return m_toolTip; }
+    // The window on the tray; nullptr while there is none.
+    QWidget* window() const;
+
+private slots:
+    void trayChanged();
+
+private:
+    void dock();
+
+    TrayClicked m_clicked;
+    QIcon m_picture;
+    QString m_toolTip;
+    bool m_shown = false;
+    QPointer<QWidget> m_window;
+};
 
 } // namespace platform

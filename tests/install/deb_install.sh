@@ -53,6 +53,9 @@ e2e_log "Depends: $depends"
 for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
     grep -q "\b$lib\b" <<<"$depends" || e2e_fail "Depends lacks $lib: $depends"
 done
+# The tray icon calls into Qt's platform plugin: the package holds to the Qt it was built for.
+qt=$(dpkg-query -W -f='${Version}' libqt6core6 | sed 's/[+~-].*//')
+grep -qF "qt6-base-abi (= $qt)" <<<"$depends" || e2e_fail "Depends lacks qt6-base-abi (= $qt): $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q '\bqt6-wayland\b' <<<"$recommends" || e2e_fail "Recommends lacks qt6-wayland: $recommends"
 dpkg-deb -c "$auto" | grep "etc/xdg/autostart/com.example.quorvane.desktop" >/dev/null ||

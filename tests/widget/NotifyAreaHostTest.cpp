@@ -11,6 +11,7 @@
 #include "platform/linux/DesktopNotifyArea.h"
 #include "platform/linux/SniHostWatch.h"
 #include "platform/linux/SniItem.h"
+#include "platform/linux/TrayFaces.h"
 #include "support/EventLoop.h"
 #include "support/Fakes.h"
 
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <chrono>
@@ -42,9 +42,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QList<QSystemTrayIcon*> trays()
+QList<XembedTrayIcon*> trays()
 {
-    return qApp->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly);
+    return qApp->findChildren<XembedTrayIcon*>(Qt::FindDirectChildrenOnly);
 }
 
 QList<SniItem*> items() { return qApp->findChildren<SniItem*>(Qt::FindDirectChildrenOnly); }
@@ -120,11 +120,9 @@ TEST_P(LateHostTest, TheEntryIsMadeWhenTheHostComesWithWhatWasGivenMeanwhile)
     } else {
         ASSERT_TRUE(runUntil(2000, [] { return trays().size() == 1; }));
         EXPECT_TRUE(items().isEmpty());
-        QSystemTrayIcon* tray = trays().front();
+        const XembedTrayIcon* tray = trays().front();
         EXPECT_TRUE(tray->isVisible());
         EXPECT_EQ(tray->toolTip(), QStringLiteral("CPU Usage: 5 %"));
-        // On XEmbed the program opens its own menu at the cursor.
-        EXPECT_EQ(tray->contextMenu(), nullptr);
     }
     runUntil(400);
     EXPECT_TRUE(dialogs.boxes.empty()) << "told of a missing host that came in time";
@@ -303,11 +301,11 @@ TEST_F(NotifyAreaHostTest, AnXEmbedTrayThatSaysWhenItGoesIsNotLookedForMeanwhile
     EXPECT_EQ(asked, before) << "hosts looked for while on a watched tray";
 
     // Another tray takes the selection: still docked, and that one is watched now.
-    QSystemTrayIcon* tray = trays().front();
+    XembedTrayIcon* tray = trays().front();
     tell();
     ASSERT_TRUE(runUntil(2000, [&] { return made == 2; }));
     EXPECT_EQ(live, 1);
-    EXPECT_EQ(trays(), QList<QSystemTrayIcon*> {tray});
+    EXPECT_EQ(trays(), QList<XembedTrayIcon*> {tray});
 
     // The tray goes with a StatusNotifierItem host there: the item takes over, unwatched.
     xembed = false;
