@@ -54,6 +54,7 @@ probe watcher_asked "$BIN" \
     _ZN8platform21askStatusNotifierHostERK15QDBusConnectionSt8functionIFvbEENSt6chrono8durationIlSt5ratioILl1ELl1000000EEEE
 probe xembed_tray_asked "$BIN" _ZN8platform17xembedTrayPresentEv
 probe xembed_tray_asked_returned "$BIN" _ZN8platform17xembedTrayPresentEv return
+probe xembed_icon_window "$BIN" _ZN8platform14XembedTrayIcon4dockEv
 probe qt_tray_icon "$WIDGETS" _ZN15QSystemTrayIconC1EP7QObject
 probe qt_tray_icon_returned "$WIDGETS" _ZN15QSystemTrayIconC1EP7QObject return
 probe qt_tray_shown "$WIDGETS" _ZN15QSystemTrayIcon10setVisibleEb
