@@ -254,8 +254,10 @@ std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::funct
 XembedTrayIcon::XembedTrayIcon(TrayClicked clicked, QObject* parent)
     : QObject(parent), m_clicked(std::move(clicked))
 {
-    // Told by Qt's X11 plugin when the tray goes or another comes.
-    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface())
+    // Told by Qt's X11 plugin when the tray goes or another comes; other platforms have no
+    // tray to tell of.
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
         connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayChanged()));
 }
 
