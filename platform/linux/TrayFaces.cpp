@@ -9,7 +9,6 @@
 #include "platform/forms/ImageWindows.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -128,6 +127,7 @@ public:
         // The size trays expect before they give their own.
         setGeometry(QRect(0, 0, 22, 22));
         setMinimumSize(22, 22);
+        setMouseTracking(true);
     }
 
 protected:
@@ -306,7 +306,6 @@ void XembedTrayIcon::dock()
     const QIcon application = QApplication::windowIcon();
     QApplication::setWindowIcon(QIcon());
     m_window = new XembedIconWindow(*this, m_clicked);
-    m_window->setMouseTracking(true);
     m_window->show();
     m_window->setAttribute(Qt::WA_SetWindowIcon);
     QApplication::setWindowIcon(application);

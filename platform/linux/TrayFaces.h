@@ -1,7 +1,7 @@
 #pragma once
 // One tray entry as a host of one kind shows it: our own StatusNotifierItem, or our own
-// icon window on an XEmbed tray. The notification area keeps what the program gave and hands each
-// face only what changed; a face shows it the way its protocol does.
+// icon window on an XEmbed tray. The notification area keeps what the program gave and
+// hands each face only what changed; a face shows it the way its protocol does.
 
 #include "platform/base/Types.h"
 
