@@ -90,11 +90,14 @@ start_time()
 
 q=() n=()
 for ((i = 1; i <= RUNS; ++i)); do
+    # The same pause before each start (as the XEmbed timer keeps): the item goes with its
+    # connection, so each starts with the watcher empty, and neither program starts on
+    # processors still warm from the other's run.
     q+=("$(start_time "$BIN")")
-    n+=("$(start_time "$NAIVE" 500)")
-    echo "run $i: quorvane ${q[-1]} ms, naive Qt ${n[-1]} ms"
-    # The item goes with its connection; the next run starts with the watcher empty again.
     read -r -t 0.3 -u 6 _
+    n+=("$(start_time "$NAIVE" 500)")
+    read -r -t 0.3 -u 6 _
+    echo "run $i: quorvane ${q[-1]} ms, naive Qt ${n[-1]} ms"
 done
 mq=$(printf '%s\n' "${q[@]}" | median) mn=$(printf '%s\n' "${n[@]}" | median)
 echo "start to icon registered on a StatusNotifierItem host (median of $RUNS):" \
