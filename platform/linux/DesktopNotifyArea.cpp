@@ -11,7 +11,6 @@
 #include "platform/forms/Menus.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -32,32 +31,47 @@ namespace {
 // How long the first look waits for the StatusNotifierItem host's answer.
 constexpr std::chrono::microseconds kStartAnswerWait {3000};
 
-// The hosts this platform can have. A platform without a screen of its own (offscreen,
-// minimal) has none to wait for.
-std::optional<TrayHosts> platformTrayHosts()
+// The area's session bus connection. The first look asks on a new one; the first
+// StatusNotifierItem then takes that one over while nothing else has used it: one
+// connection less to make before the icon shows.
+struct AreaBus {
+    std::unique_ptr<SessionBusLink> link;
+    bool forItem = false; // the start's link, not used since
+};
+
+// The hosts this platform can have, and what takes the start's connection for an item. A
+// platform without a screen of its own (offscreen, minimal) has none to wait for.
+struct PlatformHosts {
+    std::optional<TrayHosts> hosts;
+    std::function<std::unique_ptr<SessionBusLink>()> takeLink;
+};
+
+PlatformHosts platformTrayHosts()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return std::nullopt;
-    // A connection of the area's own, made again when lost: a bus that ends and starts
-    // again is found again. Made when first needed, after the icon is shown.
-    auto link = std::make_shared<std::unique_ptr<SessionBusLink>>();
-    auto bus = [link]() -> SessionBusLink& {
-        if (!*link)
-            *link = std::make_unique<SessionBusLink>();
-        return **link;
+        return {};
+    // Made again when lost: a bus that ends and starts again is found again.
+    auto area = std::make_shared<AreaBus>();
+    auto bus = [area]() -> SessionBusLink& {
+        area->forItem = false;
+        if (!area->link)
+            area->link = std::make_unique<SessionBusLink>();
+        return *area->link;
     };
-    TrayHosts hosts;
+    PlatformHosts result;
+    TrayHosts& hosts = result.hosts.emplace();
     // At start a live bus answers in well under a millisecond: taken at once, the icon comes
-    // with the main form, not after the other forms and the event loop's start. That first
-    // question goes on Qt's shared connection; the area's own, for the later questions and
-    // the watch, is made after the icon. Later looks never wait.
-    hosts.statusNotifier = [bus, first = true](TrayHosts::Answer answer) mutable {
+    // with the main form, not after the other forms and the event loop's start. Later looks
+    // never wait.
+    hosts.statusNotifier = [area, bus, first = true](TrayHosts::Answer answer) mutable {
         if (first) {
             first = false;
-            const QDBusConnection shared = QDBusConnection::sessionBus();
-            if (shared.isConnected()) {
-                askStatusNotifierHost(shared, std::move(answer), kStartAnswerWait);
+            area->link = std::make_unique<SessionBusLink>();
+            if (area->link->connected()) {
+                area->forItem = true;
+                askStatusNotifierHost(area->link->connection(), std::move(answer),
+                                      kStartAnswerWait);
                 return;
             }
         }
@@ -69,12 +83,22 @@ std::optional<TrayHosts> platformTrayHosts()
         return watchStatusNotifierHost(bus().connection(), there, std::move(changed));
     };
     if (platform == QLatin1String("xcb")) {
-        hosts.xembed = [](const TrayHosts::Answer& answer) { answer(xembedTrayPresent()); };
+        // The first look is the X11 plugin's own, which the icon's window then docks with:
+        // one look at start, not two. Later looks read the selection's owner afresh.
+        hosts.xembed = [first = true](const TrayHosts::Answer& answer) mutable {
+            answer(std::exchange(first, false) ? pluginTrayWindow() != 0 : xembedTrayPresent());
+        };
         hosts.watchXembed = [](bool there, std::function<void()> changed) {
             return there ? watchXembedTray(std::move(changed)) : nullptr;
         };
     }
-    return hosts;
+    result.takeLink = [area]() -> std::unique_ptr<SessionBusLink> {
+        if (!area->forItem || !area->link || !area->link->connected())
+            return nullptr;
+        area->forItem = false;
+        return std::move(area->link);
+    };
+    return result;
 }
 
 std::string tipText(const NOTIFYICONDATA& data)
@@ -150,7 +174,9 @@ private:
         Entry& added = *entry;
         m_entries[key] = std::move(entry);
         if (!m_hostsKnown) {
-            m_hosts = platformTrayHosts();
+            PlatformHosts platform = platformTrayHosts();
+            m_hosts = std::move(platform.hosts);
+            m_takeLink = std::move(platform.takeLink);
             m_hostsKnown = true;
         }
         if (!m_hosts) {
@@ -235,7 +261,8 @@ private:
         entry.face.reset();
         const TrayClicked clicked = [this, key](UINT mouse) { post(key, mouse); };
         entry.face = m_kind == TrayKind::StatusNotifier
-                         ? makeStatusNotifierFace(clicked, [this] { itemLost(); })
+                         ? makeStatusNotifierFace(
+                               clicked, [this] { itemLost(); }, m_takeLink ? m_takeLink() : nullptr)
                          : makeXembedFace(clicked);
         entry.faceKind = m_kind;
         entry.face->setPicture(entry.iconSet ? entry.icon : 0);
@@ -280,6 +307,7 @@ private:
     }
 
     std::optional<TrayHosts> m_hosts;
+    std::function<std::unique_ptr<SessionBusLink>()> m_takeLink;
     bool m_hostsKnown = false;
     TrayWaitTimes m_times;
     // Before the entries, which the monitor's answers reach.

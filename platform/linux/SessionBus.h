@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -28,6 +29,8 @@ public:
 
     QDBusConnection connection() const { return m_bus; }
     bool connected() const { return m_bus.isConnected(); }
+    // Who is told of the loss from now on.
+    void setLost(std::function<void()> lost) { m_lost = std::move(lost); }
     // Connects again if the connection is gone, at most once every two seconds (the session
     // bus may be started on demand by each try); true when connected.
     bool reconnect();

@@ -2,6 +2,7 @@
 
 #include "SessionBus.h"
 #include "SniItem.h"
+#include "XembedTrayWatch.h"
 #include "platform/api/Resources.h"
 #include "platform/api/Windows.h"
 #include "platform/base/Backend.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <functional>
@@ -50,11 +50,12 @@ std::vector<SniPicture> itemPictures()
 
 class StatusNotifierFace final : public TrayFace {
 public:
-    StatusNotifierFace(TrayClicked clicked, std::function<void()> lost)
-        : m_link(QString(), std::move(lost)),
+    StatusNotifierFace(TrayClicked clicked, std::function<void()> lost,
+                       std::unique_ptr<SessionBusLink> link)
+        : m_link(adopted(std::move(link), std::move(lost))),
           // A child of the application, so that tests can find it.
           m_item(
-              m_link.connection(),
+              m_link->connection(),
               [clicked = std::move(clicked)](SniClick click) {
                   switch (click) {
                   case SniClick::Activate:
@@ -92,22 +93,18 @@ public:
     void setMenu(QMenu* menu) override { m_item.setMenu(menu); }
 
 private:
-    SessionBusLink m_link;
+    static std::unique_ptr<SessionBusLink> adopted(std::unique_ptr<SessionBusLink> link,
+                                                   std::function<void()> lost)
+    {
+        if (!link)
+            return std::make_unique<SessionBusLink>(QString(), std::move(lost));
+        link->setLost(std::move(lost));
+        return link;
+    }
+
+    std::unique_ptr<SessionBusLink> m_link;
     SniItem m_item;
 };
-
-// The window of the XEmbed tray on Qt's screen; 0 while there is none. Asked of Qt's X11
-// plugin as Qt's own tray icon asks it: the plugin keeps that window from then on (until it
-// is destroyed) and docks the icon's windows to it.
-quintptr xembedTrayWindow()
-{
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!native || !screen)
-        return 0;
-    return reinterpret_cast<quintptr>(
-        native->nativeResourceForScreen(QByteArrayLiteral("traywindow"), screen));
-}
 
 // The icon's window on the tray, which only shows the picture and tells the clicks.
 // WORKAROUND: named as Qt names its own tray icon's widget, so that Qt's X11 plugin makes
@@ -246,9 +243,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost)
+std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost,
+                                                 std::unique_ptr<SessionBusLink> link)
 {
-    return std::make_unique<StatusNotifierFace>(std::move(clicked), std::move(lost));
+    return std::make_unique<StatusNotifierFace>(std::move(clicked), std::move(lost),
+                                                std::move(link));
 }
 
 XembedTrayIcon::XembedTrayIcon(TrayClicked clicked, QObject* parent)
@@ -301,7 +300,7 @@ void XembedTrayIcon::trayChanged()
 // to it.
 void XembedTrayIcon::dock()
 {
-    if (!xembedTrayWindow())
+    if (!pluginTrayWindow())
         return;
     const QIcon application = QApplication::windowIcon();
     QApplication::setWindowIcon(QIcon());

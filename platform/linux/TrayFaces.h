@@ -19,6 +19,8 @@ class QWidget;
 
 namespace platform {
 
+class SessionBusLink;
+
 class TrayFace {
 public:
     // Removes the entry from its host.
@@ -40,8 +42,10 @@ using TrayClicked = std::function<void(UINT mouse)>;
 
 // Our own StatusNotifierItem, on a session bus connection of its own: the watcher forgets
 // the item when it goes, with its connection. `lost`: the connection was lost, from the
-// event loop.
-std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost);
+// event loop. `link`: a connection made already, which the item takes over; nullptr: a new
+// one.
+std::unique_ptr<TrayFace> makeStatusNotifierFace(TrayClicked clicked, std::function<void()> lost,
+                                                 std::unique_ptr<SessionBusLink> link = nullptr);
 
 // Our icon on an XEmbed tray: a window of our own, which Qt's X11 plugin docks as it docks
 // its own tray icon's. Not Qt's QSystemTrayIcon: that one first asks the session bus

@@ -5,6 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
@@ -39,6 +42,16 @@ xcb_window_t trayOwner(xcb_connection_t* c, xcb_atom_t selection)
 }
 
 } // namespace
+
+quintptr pluginTrayWindow()
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return 0;
+    return reinterpret_cast<quintptr>(
+        native->nativeResourceForScreen(QByteArrayLiteral("traywindow"), screen));
+}
 
 bool xembedTrayPresent()
 {

@@ -6,7 +6,8 @@
 # bring it to 90 or 100 %; unchanged images are not sent again; the primary click (Activate)
 # opens the statistics window; the menu is exported with the eight items in order, and its
 # "E&xit" ends the program with exit code 0 and removes the item; ContextMenu opens the
-# program's own menu at the cursor. No window at start-up.
+# program's own menu at the cursor. No window at start-up. The item is on the program's first
+# bus connection.
 source "$(dirname "$0")/lib.sh"
 QUORVANE=${1:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
 WATCHER=${2:?usage: tray_sni.sh QUORVANE_BINARY SNI_WATCHER}
@@ -20,6 +21,10 @@ e2e_sni_watcher "$WATCHER"
 e2e_start_app "$QUORVANE"
 ITEM=$(e2e_wait_output 15 e2e_sni_item) || e2e_fail "no StatusNotifierItem registered"
 e2e_log "item $ITEM"
+# On the connection the program made first: the start asks the watcher on it and the item
+# takes it over, with no second connection made before the icon.
+FIRST=$(awk -v p="$APP_PID" '$1 == "name" && $4 == p { print $2; exit }' "$E2E_TMP/watcher.log")
+[ "$FIRST" = "$ITEM" ] || e2e_fail "the item is on $ITEM, not on the first connection ($FIRST)"
 e2e_tray_icon_window >/dev/null && e2e_fail "an XEmbed icon window on the StatusNotifierItem path"
 [ -z "$(e2e_app_windows)" ] || e2e_fail "a managed (task-bar) window at start-up"
 
