@@ -52,12 +52,19 @@ probe backends "$BIN" _ZN12RealBackendsC2Ev
 probe application_window "$BIN" \
     _ZN8platform12TApplicationC2ERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE
 probe tray_entry "$BIN" _ZN9TTrayIcon9SetActiveEb
+# Our own connections to the session bus; the first is made for the start's question.
+probe bus_link "$BIN" _ZN8platform14SessionBusLinkC1E7QStringSt8functionIFvvEE
+probe bus_link_returned "$BIN" _ZN8platform14SessionBusLinkC1E7QStringSt8functionIFvvEE return
+# Qt's shared connection: the plain program's tray icon makes it; Qt makes it later in ours.
 probe session_bus "$DBUS" _ZN15QDBusConnection10sessionBusEv
 probe session_bus_returned "$DBUS" _ZN15QDBusConnection10sessionBusEv return
 probe watcher_asked "$BIN" \
     _ZN8platform21askStatusNotifierHostERK15QDBusConnectionSt8functionIFvbEENSt6chrono8durationIlSt5ratioILl1ELl1000000EEEE
 probe xembed_tray_asked "$BIN" _ZN8platform17xembedTrayPresentEv
 probe xembed_tray_asked_returned "$BIN" _ZN8platform17xembedTrayPresentEv return
+# The first look, which is the X11 plugin's.
+probe plugin_tray_asked "$BIN" _ZN8platform16pluginTrayWindowEv
+probe plugin_tray_asked_returned "$BIN" _ZN8platform16pluginTrayWindowEv return
 probe xembed_icon_window "$BIN" _ZN8platform14XembedTrayIcon4dockEv
 probe qt_tray_icon "$WIDGETS" _ZN15QSystemTrayIconC1EP7QObject
 probe qt_tray_icon_returned "$WIDGETS" _ZN15QSystemTrayIconC1EP7QObject return
@@ -66,10 +73,9 @@ if [ -n "$HOST" ]; then
     # The first event a program sends: the dock request.
     probe dock_request "$XCB" xcb_send_event
 else
-    probe sni_face "$BIN" _ZN8platform22makeStatusNotifierFaceESt8functionIFvjEES0_IFvvEE
-    probe sni_face_returned "$BIN" _ZN8platform22makeStatusNotifierFaceESt8functionIFvjEES0_IFvvEE return
-    probe item_bus_link "$BIN" _ZN8platform14SessionBusLinkC1E7QStringSt8functionIFvvEE
-    probe item_bus_link_returned "$BIN" _ZN8platform14SessionBusLinkC1E7QStringSt8functionIFvvEE return
+    face=_ZN8platform22makeStatusNotifierFaceESt8functionIFvjEES0_IFvvEESt10unique_ptrINS_14SessionBusLinkESt14default_deleteIS6_EE
+    probe sni_face "$BIN" "$face"
+    probe sni_face_returned "$BIN" "$face" return
     probe sni_item "$BIN" _ZN8platform7SniItemC1E15QDBusConnectionSt8functionIFvNS_8SniClickEEEP7QObject
     probe sni_item_returned "$BIN" _ZN8platform7SniItemC1E15QDBusConnectionSt8functionIFvNS_8SniClickEEEP7QObject return
     probe icon_theme "$BIN" _ZN8platform7SniItem12setIconThemeESt6vectorINS_10SniPictureESaIS2_EE
