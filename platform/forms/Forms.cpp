@@ -8,6 +8,7 @@
 #include "WindowCaptions.h"
 #include "platform/base/Backend.h"
 #include "platform/base/Exceptions.h"
+#include "platform/base/LocalText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -99,7 +100,7 @@ void TForm::passCaption(const std::string& caption)
     if (m_passedCaption && *m_passedCaption == caption)
         return;
     m_passedCaption = caption;
-    const QString text = QString::fromLocal8Bit(caption.c_str());
+    const QString text = localText(caption.c_str());
     // A shown window's new caption goes to the display server with the rest of the sample's
     // drawing while no assistive technology listens; Qt's title catches up later.
     IWindowCaptions* server = Backend<IWindowCaptions>::installed();
@@ -123,7 +124,7 @@ void TForm::giveQtTitle(const QString& text)
 void TForm::catchUpTitle()
 {
     if (m_titleBehind && m_passedCaption)
-        giveQtTitle(QString::fromLocal8Bit(m_passedCaption->c_str()));
+        giveQtTitle(localText(m_passedCaption->c_str()));
 }
 
 bool TForm::event(QEvent* event)

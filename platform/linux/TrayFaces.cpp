@@ -6,6 +6,7 @@
 #include "platform/api/Resources.h"
 #include "platform/api/Windows.h"
 #include "platform/base/Backend.h"
+#include "platform/base/LocalText.h"
 #include "platform/forms/IconEngine.h"
 #include "platform/forms/ImageWindows.h"
 
@@ -85,10 +86,7 @@ public:
             m_item.setIcon(QString(), {blankImage()});
     }
 
-    void setText(const std::string& text) override
-    {
-        m_item.setToolTip(QString::fromLocal8Bit(text.c_str()));
-    }
+    void setText(const std::string& text) override { m_item.setToolTip(localText(text.c_str())); }
 
     void setMenu(QMenu* menu) override { m_item.setMenu(menu); }
 
@@ -196,10 +194,7 @@ public:
             painted = widget->grab().toImage();
         m_server->put(*widget, painted, painted.rect());
     }
-    void setText(const std::string& text) override
-    {
-        m_icon->setToolTip(QString::fromLocal8Bit(text.c_str()));
-    }
+    void setText(const std::string& text) override { m_icon->setToolTip(localText(text.c_str())); }
     // The program opens its own menu at the cursor.
     void setMenu(QMenu*) override {}
 

@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -65,9 +66,13 @@ public:
 
     bool write(QWidget& window, const QString& caption) override
     {
-        if (!m_connection || !window.isWindow() || !latin1String(caption) ||
-            // Qt's window-modified mark
-            caption.contains(QLatin1String("[*]")))
+        if (!m_connection || !window.isWindow() || !latin1String(caption))
+            return false;
+        // As Qt writes them: the text in UTF-8 for the window manager, in Latin-1 for
+        // programs that read only the old property (the same bytes for ASCII).
+        const QByteArray latin1 = caption.toLatin1();
+        // Qt's window-modified mark
+        if (latin1.contains("[*]"))
             return false;
         const auto id = static_cast<xcb_window_t>(window.internalWinId());
         if (!id || !atomsKnown())
@@ -76,10 +81,9 @@ public:
             giveNoticesBack();
             quieten(id);
         }
-        // As Qt writes them: the text in UTF-8 for the window manager, in Latin-1 for
-        // programs that read only the old property.
-        const QByteArray utf8 = caption.toUtf8();
-        const QByteArray latin1 = caption.toLatin1();
+        const bool ascii = std::all_of(latin1.begin(), latin1.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const QByteArray utf8 = ascii ? latin1 : caption.toUtf8();
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmName, m_utf8String, 8,
                             static_cast<std::uint32_t>(utf8.size()), utf8.constData());
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME,
