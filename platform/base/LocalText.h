@@ -1,9 +1,12 @@
 #pragma once
 // The program's 8-bit text as Qt's text.
 
+#include "platform/base/SysUtils.h"
+
 #include <QString>
 
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -13,11 +16,10 @@ namespace platform {
 // them about 700 instructions.
 inline QString localText(const char* text)
 {
-    const auto length = static_cast<qsizetype>(std::strlen(text));
-    for (qsizetype i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return QString::fromLocal8Bit(text, length);
-    return QString::fromLatin1(text, length);
+    const std::string_view bytes(text, std::strlen(text));
+    const auto length = static_cast<qsizetype>(bytes.size());
+    return IsAscii(bytes) ? QString::fromLatin1(text, length)
+                          : QString::fromLocal8Bit(text, length);
 }
 
 } // namespace platform

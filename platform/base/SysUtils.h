@@ -51,6 +51,13 @@ inline std::string UpperCaseAscii(std::string text)
     return text;
 }
 
+// Whether every byte is ASCII: such text is the same in every 8-bit encoding and in UTF-8.
+inline bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 inline bool SameTextAscii(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -1,6 +1,7 @@
 #include "XcbWindowCaptions.h"
 
 #include "Xcb.h"
+#include "platform/base/SysUtils.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -10,10 +11,11 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -81,8 +83,8 @@ public:
             giveNoticesBack();
             quieten(id);
         }
-        const bool ascii = std::all_of(latin1.begin(), latin1.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii =
+            IsAscii(std::string_view(latin1.constData(), static_cast<std::size_t>(latin1.size())));
         const QByteArray utf8 = ascii ? latin1 : caption.toUtf8();
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmName, m_utf8String, 8,
                             static_cast<std::uint32_t>(utf8.size()), utf8.constData());
