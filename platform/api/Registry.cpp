@@ -53,20 +53,29 @@ InProcessRegistry::Node* InProcessRegistry::resolve(HKEY key) const
             root = std::make_unique<Node>();
         return root.get();
     }
-    auto it = m_handles.find(key);
-    return it == m_handles.end() ? nullptr : it->second.node;
+    const Handle* handle = const_cast<InProcessRegistry*>(this)->findHandle(key);
+    return handle ? handle->node : nullptr;
 }
 
-InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& path,
+InProcessRegistry::Handle* InProcessRegistry::findHandle(HKEY key)
+{
+    // The latest opened is the one most often asked for.
+    for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it)
+        if (it->key == key)
+            return &*it;
+    return nullptr;
+}
+
+InProcessRegistry::Node* InProcessRegistry::walk(Node* from, std::string_view path,
                                                  bool create) const
 {
     Node* node = from;
     std::size_t start = 0;
     while (node && start <= path.size()) {
         std::size_t end = path.find('\\', start);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = path.size();
-        const std::string part = path.substr(start, end - start);
+        const std::string_view part = path.substr(start, end - start);
         start = end + 1;
         if (part.empty())
             continue;
@@ -75,8 +84,11 @@ InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& 
             if (!create)
                 return nullptr;
             auto child = std::make_unique<Node>();
-            child->path = node->path.empty() ? part : node->path + "\\" + part;
-            it = node->children.emplace(part, std::move(child)).first;
+            child->path = node->path;
+            if (!child->path.empty())
+                child->path += '\\';
+            child->path += part;
+            it = node->children.emplace(std::string(part), std::move(child)).first;
         }
         node = it->second.get();
     }
@@ -86,7 +98,7 @@ InProcessRegistry::Node* InProcessRegistry::walk(Node* from, const std::string& 
 HKEY InProcessRegistry::newHandle(Node* node)
 {
     const HKEY handle = m_nextHandle++;
-    m_handles.emplace(handle, Handle {node, {}});
+    m_handles.push_back(Handle {handle, node, {}});
     return handle;
 }
 
@@ -127,13 +139,14 @@ void InProcessRegistry::removeValue(HKEY root, const std::string& keyPath,
 // may take again.
 void InProcessRegistry::forgetProduced()
 {
-    for (auto& [key, handle] : m_handles)
+    for (Handle& handle : m_handles)
         handle.pending.clear();
 }
 
 std::optional<std::vector<BYTE>> InProcessRegistry::PendingReads::take(const void* valueId)
 {
-    const auto held = m_values.find(valueId);
+    const auto held = std::find_if(m_values.begin(), m_values.end(),
+                                   [valueId](const auto& value) { return value.first == valueId; });
     if (held == m_values.end())
         return std::nullopt;
     std::vector<BYTE> bytes = std::move(held->second);
@@ -143,7 +156,12 @@ std::optional<std::vector<BYTE>> InProcessRegistry::PendingReads::take(const voi
 
 void InProcessRegistry::PendingReads::keep(const void* valueId, std::vector<BYTE> bytes)
 {
-    m_values[valueId] = std::move(bytes);
+    const auto held = std::find_if(m_values.begin(), m_values.end(),
+                                   [valueId](const auto& value) { return value.first == valueId; });
+    if (held != m_values.end())
+        held->second = std::move(bytes);
+    else
+        m_values.emplace_back(valueId, std::move(bytes));
 }
 
 bool InProcessRegistry::keyExists(HKEY root, const std::string& keyPath) const
@@ -217,10 +235,9 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
                                      DWORD valueType, DWORD valueSize, const Producer& produce,
                                      DWORD* type, BYTE* data, DWORD* size)
 {
-    auto handle = m_handles.find(key);
     std::optional<std::vector<BYTE>> bytes;
-    if (handle != m_handles.end())
-        bytes = handle->second.pending.take(valueId);
+    if (Handle* handle = findHandle(key))
+        bytes = handle->pending.take(valueId);
     const bool asksData = data != nullptr && size != nullptr && *size >= valueSize;
     if (asksData && m_observer)
         m_observer(path, valueName);
@@ -235,8 +252,9 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
         if (size)
             *size = valueSize;
         // A size query, or too small a buffer: the value stays produced for the data query.
-        if (handle != m_handles.end())
-            handle->second.pending.keep(valueId, std::move(*bytes));
+        // Looked up again: a producer may have opened or closed keys meanwhile.
+        if (Handle* handle = findHandle(key))
+            handle->pending.keep(valueId, std::move(*bytes));
         return data ? ERROR_MORE_DATA : ERROR_SUCCESS;
     }
     const DWORD n = std::min<DWORD>(static_cast<DWORD>(bytes->size()), *size);
@@ -247,7 +265,12 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
 
 LONG InProcessRegistry::closeKey(HKEY key)
 {
-    return m_handles.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    const auto it = std::find_if(m_handles.begin(), m_handles.end(),
+                                 [key](const Handle& handle) { return handle.key == key; });
+    if (it == m_handles.end())
+        return ERROR_INVALID_HANDLE;
+    m_handles.erase(it);
+    return ERROR_SUCCESS;
 }
 
 TRegistry::TRegistry() = default;

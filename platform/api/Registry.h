@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -80,7 +82,7 @@ public:
 private:
     struct Node;
     Node* resolve(HKEY key) const;
-    Node* walk(Node* from, const std::string& path, bool create) const;
+    Node* walk(Node* from, std::string_view path, bool create) const;
     HKEY newHandle(Node* node);
     void forgetProduced();
     LONG queryDynamic(HKEY key, const std::string& path, const std::string& valueName,
@@ -89,7 +91,8 @@ private:
 
     // The per-read cache of one handle: the dynamic values produced for a read whose size
     // query came and whose data query has not, by the value they are of. The data query
-    // takes its value out, so the next read produces anew.
+    // takes its value out, so the next read produces anew. Seldom more than one: a list,
+    // which keeps its room from read to read.
     class PendingReads {
     public:
         std::optional<std::vector<BYTE>> take(const void* valueId);
@@ -97,15 +100,20 @@ private:
         void clear() { m_values.clear(); }
 
     private:
-        std::map<const void*, std::vector<BYTE>> m_values;
+        std::vector<std::pair<const void*, std::vector<BYTE>>> m_values;
     };
     // An open key, and the reads in progress through it.
     struct Handle {
+        HKEY key;
         Node* node;
         PendingReads pending;
     };
+    Handle* findHandle(HKEY key);
+
     std::map<HKEY, std::unique_ptr<Node>> m_roots;
-    std::map<HKEY, Handle> m_handles;
+    // In the order opened. A few at a time (a key and a sub key each sample), opened and
+    // closed every sample: a list keeps its room, where a map would allocate for each.
+    std::vector<Handle> m_handles;
     HKEY m_nextHandle = 0x1000;
     ReadObserver m_observer;
 };

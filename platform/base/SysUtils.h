@@ -66,14 +66,23 @@ inline bool SameTextAscii(std::string_view a, std::string_view b)
 }
 
 // Ordering without regard to ASCII case, byte values otherwise (for ordered containers).
+// Transparent, so that a container is searched with a view, without a string made for it.
 struct LessTextAscii {
+    using is_transparent = void;
+
     bool operator()(std::string_view a, std::string_view b) const
     {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) {
-                                                return static_cast<unsigned char>(AsciiLower(x)) <
-                                                       static_cast<unsigned char>(AsciiLower(y));
-                                            });
+        const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            // Keys share long prefixes ("KERNEL\..."): equal bytes need no case folding.
+            if (a[i] == b[i])
+                continue;
+            const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
+            const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+            if (x != y)
+                return x < y;
+        }
+        return a.size() < b.size();
     }
 };
 

@@ -46,6 +46,14 @@ TEST(SysUtils, CaseFoldsAsciiLettersOnly)
     EXPECT_FALSE(less("abc", "ABC"));
     EXPECT_TRUE(less("abc", "ABD"));
     EXPECT_TRUE(less("Z", "\xE0")); // bytes above 127 sort after ASCII, unsigned
+    // Case differing after equal bytes, and one key the other's prefix.
+    EXPECT_TRUE(less("KERNEL\\CPUUsage", "kernel\\threads"));
+    EXPECT_FALSE(less("kernel\\threads", "KERNEL\\CPUUsage"));
+    EXPECT_TRUE(less("kernel", "KERNEL\\CPUUsage"));
+    EXPECT_FALSE(less("KERNEL\\CPUUsage", "kernel"));
+    // '[' and '_' are not letters: byte order, '[' first (folded by +32, '[' would be '{').
+    EXPECT_TRUE(less("a[", "A_"));
+    EXPECT_FALSE(less("A_", "a["));
 }
 
 TEST(ScopeExit, RunsOnceOnEveryWayOut)

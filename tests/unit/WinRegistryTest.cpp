@@ -105,6 +105,43 @@ TEST_F(WinRegistryTest, AProducedValueIsMadeOncePerReadAndNothingReadsAsAbsent)
     EXPECT_EQ(registry.openHandleCount(), 1u);
 }
 
+// Reads through two handles of one key at once, the first closed mid-read: each handle's
+// read keeps its own produced value, and a closed handle is gone for every call.
+TEST_F(WinRegistryTest, HandlesReadOnTheirOwnAndAClosedOneIsGone)
+{
+    int produced = 0;
+    registry.setDynamicValue(HKEY_DYN_DATA, "PerfStats\\StatData", "KERNEL\\CPUUsage", REG_BINARY,
+                             4, [&]() -> std::optional<std::vector<BYTE>> {
+                                 const auto n = static_cast<BYTE>(++produced);
+                                 return std::vector<BYTE> {n, 0, 0, 0};
+                             });
+    HKEY first = 0;
+    HKEY second = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_DYN_DATA, "perfstats\\statdata", KEY_ALL_ACCESS, &first),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_DYN_DATA, "PerfStats\\StatData", KEY_ALL_ACCESS, &second),
+              ERROR_SUCCESS);
+    ASSERT_NE(first, second);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExA(first, "KERNEL\\CPUUsage", nullptr, nullptr, &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(second, "kernel\\cpuusage", nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(produced, 2);
+    ASSERT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    std::array<BYTE, 4> data {};
+    size = 4;
+    ASSERT_EQ(RegQueryValueExA(second, "KERNEL\\CPUUsage", nullptr, data.data(), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(data, (std::array<BYTE, 4> {2, 0, 0, 0})) << "the second handle's own read";
+    EXPECT_EQ(produced, 2);
+    size = 4;
+    EXPECT_EQ(RegQueryValueExA(first, "KERNEL\\CPUUsage", nullptr, data.data(), &size),
+              ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(registry.openHandleCount(), 1u);
+    ASSERT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+    EXPECT_EQ(registry.openHandleCount(), 0u);
+}
+
 TEST_F(WinRegistryTest, LeadingBackslashOpensFromTheRoot)
 {
     registry.setValue(HKEY_DYN_DATA, "StatData", "V", REG_BINARY, {1, 0, 0, 0});
