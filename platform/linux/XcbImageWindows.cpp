@@ -101,16 +101,18 @@ public:
         // A put of more rows than one request holds goes in bands.
         const int bandRows = static_cast<int>(
             std::max<std::size_t>(1, (m_maxRequestBytes - kPutImageHeader) / rowBytes));
+        // rect lies inside the image, as put() is given it: rows found by the stride,
+        // not asked of the image one by one (a column of a chart is a row per pixel).
+        const std::uint8_t* first = image.constBits() + std::size_t(rect.left()) * 4;
         for (int y = rect.top(); y <= rect.bottom(); y += bandRows) {
             const int rows = std::min(bandRows, rect.bottom() + 1 - y);
             const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
-            const std::uint8_t* data = image.constScanLine(y) + std::size_t(rect.left()) * 4;
+            const std::uint8_t* data = first + stride * std::size_t(y);
             if (rows > 1 && rowBytes != stride) {
                 m_rows.resize(bytes);
-                for (int i = 0; i < rows; ++i)
-                    std::memcpy(m_rows.data() + rowBytes * std::size_t(i),
-                                image.constScanLine(y + i) + std::size_t(rect.left()) * 4,
-                                rowBytes);
+                std::uint8_t* to = m_rows.data();
+                for (int i = 0; i < rows; ++i, to += rowBytes, data += stride)
+                    std::memcpy(to, data, rowBytes);
                 data = m_rows.data();
             }
             xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, t->window, m_gc,
