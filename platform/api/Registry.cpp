@@ -143,10 +143,15 @@ void InProcessRegistry::forgetProduced()
         handle.pending.clear();
 }
 
+auto InProcessRegistry::PendingReads::find(const void* valueId) -> Values::iterator
+{
+    return std::find_if(m_values.begin(), m_values.end(),
+                        [valueId](const auto& value) { return value.first == valueId; });
+}
+
 std::optional<std::vector<BYTE>> InProcessRegistry::PendingReads::take(const void* valueId)
 {
-    const auto held = std::find_if(m_values.begin(), m_values.end(),
-                                   [valueId](const auto& value) { return value.first == valueId; });
+    const auto held = find(valueId);
     if (held == m_values.end())
         return std::nullopt;
     std::vector<BYTE> bytes = std::move(held->second);
@@ -156,8 +161,7 @@ std::optional<std::vector<BYTE>> InProcessRegistry::PendingReads::take(const voi
 
 void InProcessRegistry::PendingReads::keep(const void* valueId, std::vector<BYTE> bytes)
 {
-    const auto held = std::find_if(m_values.begin(), m_values.end(),
-                                   [valueId](const auto& value) { return value.first == valueId; });
+    const auto held = find(valueId);
     if (held != m_values.end())
         held->second = std::move(bytes);
     else
@@ -265,11 +269,10 @@ LONG InProcessRegistry::queryDynamic(HKEY key, const std::string& path,
 
 LONG InProcessRegistry::closeKey(HKEY key)
 {
-    const auto it = std::find_if(m_handles.begin(), m_handles.end(),
-                                 [key](const Handle& handle) { return handle.key == key; });
-    if (it == m_handles.end())
+    const Handle* handle = findHandle(key);
+    if (!handle)
         return ERROR_INVALID_HANDLE;
-    m_handles.erase(it);
+    m_handles.erase(m_handles.begin() + (handle - m_handles.data()));
     return ERROR_SUCCESS;
 }
 

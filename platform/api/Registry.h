@@ -100,7 +100,10 @@ private:
         void clear() { m_values.clear(); }
 
     private:
-        std::vector<std::pair<const void*, std::vector<BYTE>>> m_values;
+        using Values = std::vector<std::pair<const void*, std::vector<BYTE>>>;
+        Values::iterator find(const void* valueId);
+
+        Values m_values;
     };
     // An open key, and the reads in progress through it.
     struct Handle {

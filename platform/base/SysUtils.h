@@ -72,7 +72,7 @@ struct LessTextAscii {
 
     bool operator()(std::string_view a, std::string_view b) const
     {
-        const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+        const std::size_t n = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < n; ++i) {
             // Keys share long prefixes ("KERNEL\..."): equal bytes need no case folding.
             if (a[i] == b[i])
