@@ -520,6 +520,32 @@ TEST(Bitmap, ARowLineTellsOnlyThePixelsItChanged)
         EXPECT_EQ(c.Pixel(x, 1), clBlue) << x;
 }
 
+// The search for the changed pixels goes in blocks: a pixel that differs on either side of
+// a block's edge, or in the short tail, is still the one told.
+TEST(Bitmap, ALongRowLineFindsTheOnePixelThatDiffersWhereverItIs)
+{
+    constexpr int kWidth = 203;
+    TBitmap bitmap(kWidth, 1);
+    TCanvas& c = bitmap.Canvas();
+    c.Pen().Color = clBlue;
+    c.MoveTo(0, 0);
+    c.LineTo(kWidth, 0);
+    std::vector<QRect> told;
+    TBitmap::Observer observer;
+    observer.changed = [&](const QRect& r) { told.push_back(r); };
+    bitmap.SetObserver(observer);
+    for (const int x : {0, 1, 7, 8, 63, 64, 65, 127, 128, 191, 192, 194, 195, 201, 202}) {
+        SCOPED_TRACE(x);
+        c.Brush().Color = clRed;
+        c.FillRect(Rect(x, 0, x + 1, 1));
+        told.clear();
+        c.MoveTo(0, 0);
+        c.LineTo(kWidth, 0);
+        EXPECT_EQ(told, std::vector<QRect> {QRect(x, 0, 1, 1)});
+        EXPECT_EQ(c.Pixel(x, 0), clBlue);
+    }
+}
+
 TEST(Bitmap, CopyRectIsAPlainCopyEvenWhenOverlapping)
 {
     TBitmap bitmap(5, 2);
