@@ -302,6 +302,26 @@ print_table()
     function span(k, f) { stats(k, f); return m1 ? sprintf("%.3f", MED) : sprintf("%.3f (%.3f-%.3f)", MED, MIN, MAX) }
     function cell(k, f) { stats(k, f); return m1 ? sprintf("%7.3f", MED) : sprintf("%7.3f %5.3f-%5.3f", MED, MIN, MAX) }
     function verdict(ok) { return ok ? "met" : "MISSED" }
+    # Repeat by repeat, row q against row g run right after it: the median of the ratios per
+    # sample and the ranks around it that hold the true median with at least 95 % (binomial,
+    # no assumption on the noise), and where the limit lies against them. Empty below 6.
+    function pairs(q, g, lim,    i, m, arr, k, c, t, lo, hi, where) {
+        m = 0
+        for (i = 1; i <= cnt[q] && i <= cnt[g]; ++i)
+            if (val[g, 5, i] > 0) arr[++m] = val[q, 5, i] / val[g, 5, i]
+        if (m < 6) return ""
+        sortv(arr, m)
+        c = 1; t = 0
+        for (k = 1; k <= int(m / 2); ++k) {
+            t += c
+            if (1 - 2 * t / 2 ^ m < 0.95) break
+            lo = arr[k]; hi = arr[m + 1 - k]
+            c = c * (m - k + 1) / k
+        }
+        where = hi <= lim ? "all of it within the goal" : lo > lim ? "all of it above the goal" : "the goal inside it"
+        return sprintf("    repeat by repeat: median %.2f, 95 %% interval %.2f-%.2f (%s)\n",
+            (m % 2) ? arr[(m + 1) / 2] : (arr[m / 2] + arr[m / 2 + 1]) / 2, lo, hi, where)
+    }
     function has(k) { return k in cnt }
     {
         k = $2 "@" $3
@@ -386,10 +406,12 @@ print_table()
         if (has(q1s) && has(g1) && med(g1, 5) > 0) {
             r = med(q1s, 5) / med(g1, 5)
             printf "  100 ms shown, per sample vs floor+gauge (<= %.1f):  %.2f  %s\n", lim, r, verdict(r <= lim)
+            printf "%s", pairs(q1s, g1, lim)
         }
         if (has(q50) && has(g50) && med(g50, 5) > 0) {
             r = med(q50, 5) / med(g50, 5)
             printf "  50 ms shown, per sample vs floor+gauge (<= %.1f):   %.2f  %s\n", lim, r, verdict(r <= lim)
+            printf "%s", pairs(q50, g50, lim)
         }
         if (has(q1s) && has(g1))
             printf "  100 ms shown, tray+wm vs floor+gauge:               %.3f / %.3f %%core  %s\n",

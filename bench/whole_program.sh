@@ -5,8 +5,10 @@
 # of the tray host + window manager; at the end RSS/PSS (smaps_rollup) and RssAnon; then the
 # real sampling rate, from the program's reads of /proc/stat traced for RATE seconds. With
 # -n N every configuration runs N times, the programs alternating (one round over all of
-# them per repeat), and the table gives medians and the spread. Finally start-to-tray-icon
-# time against a plain Qt tray program. Prints one table.
+# them per repeat), and the table gives medians and the spread; from 6 repeats on, each goal
+# against the floor with the gauge also gets the ratios repeat by repeat, their median and
+# its 95 % interval. Finally start-to-tray-icon time against a plain Qt tray program. Prints
+# one table.
 #
 #   bench/whole_program.sh [-d DURATION] [-w WARMUP] [-r RATE] [-n REPEATS] [-e user|harness]
 #                          [-O ROWS] [-S] [-L] [-l | -F] [-b QUORVANE] [-B BUILD_DIR] [-o FILE]
@@ -38,10 +40,10 @@ while getopts "d:w:b:B:o:r:O:n:e:SLlF" opt; do
     d) DURATION=$OPTARG ;; w) WARMUP=$OPTARG ;; b) BIN=$OPTARG ;; B) BUILD=$OPTARG ;;
     o) OUT=$OPTARG ;; r) RATE_SECONDS=$OPTARG ;; O) ONLY=$OPTARG ;; n) REPEATS=$OPTARG ;;
     e) MEASURE_ENV=$OPTARG ;; S) SKIP_START=1 ;; L) LIST=1 ;; l) LOADED=1 ;; F) LOADED=fed ;;
-    *) sed -n '2,30p' "$0"; exit 2 ;;
+    *) sed -n '2,32p' "$0"; exit 2 ;;
     esac
 done
-case $MEASURE_ENV in user | harness) ;; *) sed -n '2,30p' "$0"; exit 2 ;; esac
+case $MEASURE_ENV in user | harness) ;; *) sed -n '2,32p' "$0"; exit 2 ;; esac
 [[ $REPEATS =~ ^[1-9][0-9]*$ ]] || { echo "-n wants a count" >&2; exit 2; }
 # The watchdog: at most 20 rows, with room for starting and stopping them.
 E2E_LIMIT=$((REPEATS * 20 * (WARMUP + DURATION + RATE_SECONDS + 10) + 900))
