@@ -302,7 +302,7 @@ print_table()
     function span(k, f) { stats(k, f); return m1 ? sprintf("%.3f", MED) : sprintf("%.3f (%.3f-%.3f)", MED, MIN, MAX) }
     function cell(k, f) { stats(k, f); return m1 ? sprintf("%7.3f", MED) : sprintf("%7.3f %5.3f-%5.3f", MED, MIN, MAX) }
     function verdict(ok) { return ok ? "met" : "MISSED" }
-    # Repeat by repeat, row q against row g run right after it: the median of the ratios per
+    # Repeat by repeat, row q against row g of the same round: the median of the ratios per
     # sample and the ranks around it that hold the true median with at least 95 % (binomial,
     # no assumption on the noise), and where the limit lies against them. Empty below 6.
     function pairs(q, g, lim,    i, m, arr, k, c, t, lo, hi, where) {
