@@ -6,7 +6,7 @@
 # `Referenced` in /proc/PID/smaps), by mapping, in KB, the median of ROUNDS windows. A shared
 # file's page also shows as touched when another process reads it, and a large folio counts
 # whole: the program's own code and the private rows are exact, the shared files' rough.
-# -c: instead the CPU time a sample (/proc/PID/schedstat over DURATION seconds), alone and
+# -c: instead the CPU time a sample (every thread's schedstat over DURATION seconds), alone and
 # with four cache walkers (BUILD_DIR/bench/cache_walker, 256 MB each) on the cores WALKERS,
 # in ROUNDS alternating repeats.
 #
@@ -109,10 +109,10 @@ else
                     done
                 fi
                 start "$who"
-                a=$(cut -d' ' -f1 "/proc/$PID/schedstat")
+                a=$(proc_cpu "$PID")
                 sleep "$DURATION"
-                b=$(cut -d' ' -f1 "/proc/$PID/schedstat")
-                echo "$who|$walk|$(((b - a) / (DURATION * 10) / 1000))"
+                b=$(proc_cpu "$PID")
+                echo "$who|$walk|$(($(cpu_between "$a" "$b") / (DURATION * 10)))"
                 stop
                 [ ${#walkers[@]} -eq 0 ] || { kill "${walkers[@]}"; wait "${walkers[@]}" 2>/dev/null; }
             done
